@@ -1,0 +1,20 @@
+# Cross-building the 32-bit Windows program with mingw-w64.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+set(MINGW_PREFIX i686-w64-mingw32)
+foreach(tool gcc g++ windres dlltool)
+    find_program(MINGW_${tool} ${MINGW_PREFIX}-${tool})
+    if(NOT MINGW_${tool})
+        message(FATAL_ERROR "${MINGW_PREFIX}-${tool} not found: install g++-mingw-w64-i686 and binutils-mingw-w64-i686")
+    endif()
+endforeach()
+
+set(CMAKE_C_COMPILER ${MINGW_gcc})
+set(CMAKE_CXX_COMPILER ${MINGW_g++})
+set(CMAKE_RC_COMPILER ${MINGW_windres})
+set(CMAKE_DLLTOOL ${MINGW_dlltool})
+set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs with apt-get whatever the build, the tests and the Wine runs need and the
+# machine lacks. Run as root on Debian; does nothing when all is there.
+set -euo pipefail
+
+packages=(
+    cmake ninja-build make g++ clang libclang-rt-14-dev pkg-config
+    libgtest-dev libgmock-dev libbenchmark-dev valgrind
+    liblzma-dev lzma-dev
+    mingw-w64 g++-mingw-w64-i686 binutils-mingw-w64-i686
+    wine wine32:i386 wine64
+    xvfb xdotool x11-utils x11-apps libx11-dev
+    fonts-wqy-microhei fonts-wine locales
+    python3 python3-pefile imagemagick zip
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed'; then
+        missing+=("$package")
+    fi
+done
+
+if ((${#missing[@]})); then
+    echo "installing: ${missing[*]}"
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        dpkg --add-architecture i386
+    fi
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# Wine takes its ANSI code page from the locale: 936 needs zh_CN.UTF-8.
+if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
+    sed -i 's/^# *zh_CN.UTF-8 UTF-8/zh_CN.UTF-8 UTF-8/' /etc/locale.gen
+    locale-gen >/dev/null
+fi

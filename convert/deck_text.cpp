@@ -1,0 +1,53 @@
+// Building the text of one deck file.
+#include "deck_text.h"
+
+#include "little_endian.h"
+#include "task_memory.h"
+
+#include <string.h>
+
+static const char CREATED_BY_LINE[] = "#created by Pelmora(Lunzetta)\r\n";
+static const char MAIN_LINE[] = "#main\r\n";
+static const char EXTRA_LINE[] = "#extra\r\n";
+
+enum : uint32_t {
+    // The three fixed lines; each code adds at most its digits and CR LF.
+    DECK_TEXT_FIXED_LENGTH =
+        sizeof CREATED_BY_LINE - 1 + sizeof MAIN_LINE - 1 + sizeof EXTRA_LINE - 1,
+    CARD_LINE_LENGTH_MAX = CARD_CODE_DIGITS_MAX + 2,
+};
+static_assert(DECK_TEXT_FIXED_LENGTH == 46, "the three fixed lines take 46 bytes");
+
+static char* AppendLine(char* end, const char* line, size_t length) {
+    memcpy(end, line, length);
+    return end + length;
+}
+
+static char* AppendCodeLines(char* end, const uint8_t* codes, uint32_t count) {
+    for (uint32_t i = 0; i < count; i++) {
+        end += FormatCardCode(LoadWord32(codes + 4 * size_t(i)), end);
+        *end++ = '\r';
+        *end++ = '\n';
+    }
+    return end;
+}
+
+char* BuildDeckText(const DeckRecord* record) {
+    uint64_t needed = DECK_TEXT_FIXED_LENGTH +
+                      CARD_LINE_LENGTH_MAX * (uint64_t(record->mainCount) + record->extraCount) + 1;
+    if (needed > UINT32_MAX) {
+        return nullptr;
+    }
+    char* text =
+        static_cast<char*>(TaskAlloc(needed > DECK_TEXT_SIZE ? uint32_t(needed) : DECK_TEXT_SIZE));
+    if (!text) {
+        return nullptr;
+    }
+    char* end = AppendLine(text, CREATED_BY_LINE, sizeof CREATED_BY_LINE - 1);
+    end = AppendLine(end, MAIN_LINE, sizeof MAIN_LINE - 1);
+    end = AppendCodeLines(end, record->mainCodes, record->mainCount);
+    end = AppendLine(end, EXTRA_LINE, sizeof EXTRA_LINE - 1);
+    end = AppendCodeLines(end, record->extraCodes, record->extraCount);
+    *end = '\0';
+    return text;
+}

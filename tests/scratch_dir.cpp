@@ -1,0 +1,113 @@
+// A fresh folder per test, and what the conversion left in it.
+#include "scratch_dir.h"
+
+#include "convert_replay.h"
+#include "unpack_failure.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+ScratchDir::ScratchDir() {
+    const char* base = getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/pelmora-test-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!mkdtemp(name.data())) {
+        ADD_FAILURE() << "mkdtemp failed";
+    }
+    path_ = name.data();
+}
+
+static void RemoveTree(const std::string& path) {
+    if (DIR* dir = opendir(path.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..") {
+                RemoveTree(path + "/" + name);
+            }
+        }
+        closedir(dir);
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+ScratchDir::~ScratchDir() {
+    RemoveTree(path_);
+}
+
+std::vector<std::string> ScratchDir::Names() const {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(path_.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..") {
+                names.push_back(name);
+            }
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool ReadFileText(const std::string& path, std::string* text) {
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) {
+        return false;
+    }
+    text->clear();
+    char chunk[4096];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) {
+        text->append(chunk, got);
+    }
+    fclose(file);
+    return true;
+}
+
+std::string CaptureStderr(const std::function<void()>& action) {
+    fflush(stderr);
+    FILE* capture = tmpfile();
+    int saved = dup(2);
+    dup2(fileno(capture), 2);
+    action();
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::string text;
+    rewind(capture);
+    char chunk[4096];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, capture)) > 0) {
+        text.append(chunk, got);
+    }
+    fclose(capture);
+    return text;
+}
+
+int ConvertAndCountFailures(const std::string& path) {
+    ReplayPath buffer;
+    EXPECT_LT(path.size(), sizeof buffer);
+    strncpy(buffer, path.c_str(), sizeof buffer - 1);
+    buffer[sizeof buffer - 1] = '\0';
+    std::string said = CaptureStderr([&] { ConvertReplayFile(buffer); });
+
+    const std::string line = std::string(UNPACK_FAILURE_TEXT_UTF8) + "\n";
+    int count = 0;
+    for (size_t at = 0; at < said.size(); at += line.size(), count++) {
+        if (said.compare(at, line.size(), line) != 0) {
+            ADD_FAILURE() << "unexpected output: " << said;
+            break;
+        }
+    }
+    return count;
+}

@@ -1,0 +1,100 @@
+// The conversion when the task allocator gives no buffer, and its balance of buffers.
+#include "fake_task_memory.h"
+#include "replay_builder.h"
+#include "scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class AllocationFaults : public testing::Test {
+  protected:
+    void SetUp() override {
+        ResetTaskMemory();
+        ASSERT_TRUE(WriteFileBytes(dir.File("r.rep"), BuildReplay(description)));
+    }
+    ScratchDir dir;
+    ReplayDescription description;
+};
+
+TEST_F(AllocationFaults, NoBodyBufferShowsTheFailureAndWritesNothing) {
+    TaskMemory().failAt = 0;
+    EXPECT_EQ(ConvertAndCountFailures(dir.File("r.rep")), 1);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"r.rep"});
+    EXPECT_EQ(TaskMemory().live, 0);
+}
+
+TEST_F(AllocationFaults, NoTextBufferSkipsThatDeckAndKeepsTheNumbers) {
+    TaskMemory().failAt = 1; // the first deck's text
+    EXPECT_EQ(ConvertAndCountFailures(dir.File("r.rep")), 0);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"r.rep", "r.rep2.ydk"}));
+    std::string text;
+    ASSERT_TRUE(ReadFileText(dir.File("r.rep2.ydk"), &text));
+    EXPECT_EQ(text, ExpectedDeckText(DecksOf(description)[1]));
+    EXPECT_EQ(TaskMemory().live, 0);
+}
+
+TEST_F(AllocationFaults, BodyBufferHasTheDeclaredSize) {
+    EXPECT_EQ(ConvertAndCountFailures(dir.File("r.rep")), 0);
+    ASSERT_EQ(TaskMemory().sizes.size(), 3u);
+    EXPECT_EQ(TaskMemory().sizes[0], BuildReplayBody(description).size());
+    EXPECT_EQ(TaskMemory().live, 0);
+}
+
+struct BalanceCase {
+    const char* name;
+    ReplayDescription description;
+};
+
+void PrintTo(const BalanceCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+ReplayDescription Truncated() {
+    ReplayDescription d;
+    d.turnsBytes = 20000;
+    d.truncate = true;
+    d.keptStreamBytes = 500;
+    return d;
+}
+
+ReplayDescription Corrupt() {
+    ReplayDescription d;
+    d.overrideFirstStreamByte = true;
+    d.claimedFirstStreamByte = 1;
+    return d;
+}
+
+ReplayDescription FourDecks() {
+    ReplayDescription d;
+    d.options = 0x20;
+    return d;
+}
+
+const BalanceCase BALANCE_CASES[] = {
+    {"good", ReplayDescription()},
+    {"four_decks", FourDecks()},
+    {"truncated", Truncated()},
+    {"corrupt", Corrupt()},
+};
+
+class BufferBalance : public testing::TestWithParam<BalanceCase> {};
+
+TEST_P(BufferBalance, EveryBufferIsReturned) {
+    ResetTaskMemory();
+    ScratchDir dir;
+    ASSERT_TRUE(WriteFileBytes(dir.File("r.rep"), BuildReplay(GetParam().description)));
+    ConvertAndCountFailures(dir.File("r.rep"));
+    EXPECT_GE(TaskMemory().sizes.size(), 1u);
+    EXPECT_EQ(TaskMemory().live, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BufferBalance, testing::ValuesIn(BALANCE_CASES),
+                         [](const testing::TestParamInfo<BalanceCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace

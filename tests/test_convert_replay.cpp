@@ -1,0 +1,319 @@
+// Replay files in, deck files out: the whole conversion through real files.
+#include "replay_builder.h"
+#include "scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+ReplayDescription Realistic() {
+    return ReplayDescription();
+}
+
+ReplayDescription WithFlagsAndOptions(uint32_t flags, uint32_t options) {
+    ReplayDescription d;
+    d.flags = flags;
+    d.options = options;
+    return d;
+}
+
+ReplayDescription WithEncoder(Encoder encoder, uint32_t options) {
+    ReplayDescription d;
+    d.encoder = encoder;
+    d.options = options;
+    return d;
+}
+
+ReplayDescription WithDecks(std::vector<DeckCodes> decks) {
+    ReplayDescription d;
+    d.decks = decks;
+    return d;
+}
+
+ReplayDescription TenDigitDeck(uint32_t count) {
+    ReplayDescription d;
+    DeckCodes big;
+    for (uint32_t i = 0; i < count; i++) {
+        big.main.push_back(4000000000u + i);
+    }
+    d.decks = {big, RealisticDeck(40, 15, 3)};
+    return d;
+}
+
+// Many turns after the records, and the stream cut well after them.
+ReplayDescription TruncatedInTurns(Encoder encoder) {
+    ReplayDescription d;
+    d.encoder = encoder;
+    d.turnsBytes = 60000;
+    d.truncate = true;
+    d.keptStreamBytes = 3000;
+    return d;
+}
+
+// Four large decks, the stream cut inside the third.
+ReplayDescription TruncatedInRecords() {
+    ReplayDescription d;
+    d.options = 0x20;
+    for (uint32_t i = 0; i < 4; i++) {
+        d.decks.push_back(RealisticDeck(3000, 0, 10 + i));
+    }
+    d.truncate = true;
+    d.keptStreamBytes = 28000;
+    return d;
+}
+
+ReplayDescription DeclaredSize(uint32_t bodySize) {
+    ReplayDescription d;
+    d.decks = {RealisticDeck(10, 0, 1), RealisticDeck(10, 0, 2)};
+    d.declareBodySize = true;
+    d.declaredBodySize = bodySize;
+    return d;
+}
+
+ReplayDescription InvalidProperties() {
+    ReplayDescription d;
+    d.overridePropsByte = true;
+    d.claimedPropsByte = 225;
+    return d;
+}
+
+ReplayDescription FirstStreamByte(uint8_t value) {
+    ReplayDescription d;
+    d.overrideFirstStreamByte = true;
+    d.claimedFirstStreamByte = value;
+    return d;
+}
+
+ReplayDescription HugeDictionary(Encoder encoder) {
+    ReplayDescription d;
+    d.encoder = encoder;
+    d.overrideDictSize = true;
+    d.claimedDictSize = 0xFFFFFFFF;
+    return d;
+}
+
+ReplayDescription Words(std::vector<uint32_t> words) {
+    ReplayDescription d;
+    d.recordWords = words;
+    return d;
+}
+
+struct ConversionCase {
+    const char* name;
+    ReplayDescription description;
+    int failures;  // times the unpacking failure is shown
+    int deckFiles; // the first this many records of the description are written
+};
+
+void PrintTo(const ConversionCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const ConversionCase CASES[] = {
+    {"two_records", Realistic(), 0, 2},
+    {"four_records", WithFlagsAndOptions(0, 0x20), 0, 4},
+    {"wide_lead_block", WithFlagsAndOptions(0x2, 0), 0, 2},
+    {"wide_lead_block_four_records", WithFlagsAndOptions(0x2, 0x20), 0, 4},
+    {"other_bits_ignored", WithFlagsAndOptions(~0x2u, ~0x20u), 0, 2},
+    {"all_bits_set", WithFlagsAndOptions(~0u, ~0u), 0, 4},
+    {"liblzma_stream_with_end_marker", WithEncoder(ENCODER_LIBLZMA, 0), 0, 2},
+    {"liblzma_stream_four_records", WithEncoder(ENCODER_LIBLZMA, 0x20), 0, 4},
+    {"deck_larger_than_the_text_buffer", TenDigitDeck(120), 0, 2},
+    {"empty_decks", WithDecks({DeckCodes(), DeckCodes()}), 0, 2},
+    {"truncated_after_the_records_sdk", TruncatedInTurns(ENCODER_SDK), 1, 2},
+    {"truncated_after_the_records_liblzma", TruncatedInTurns(ENCODER_LIBLZMA), 1, 2},
+    {"truncated_inside_the_third_record", TruncatedInRecords(), 1, 2},
+    {"body_ends_inside_the_second_record", DeclaredSize(80 + 16 + 44 + 20), 0, 1},
+    {"body_ends_inside_the_options_word", DeclaredSize(80 + 14), 0, 0},
+    {"body_size_zero", DeclaredSize(0), 0, 0},
+    {"invalid_properties", InvalidProperties(), 1, 0},
+    {"first_stream_byte_not_zero", FirstStreamByte(0x80), 1, 0},
+    {"dictionary_of_4_GiB_sdk", HugeDictionary(ENCODER_SDK), 0, 2},
+    {"dictionary_of_4_GiB_liblzma", HugeDictionary(ENCODER_LIBLZMA), 0, 2},
+    {"main_count_0x3FFFFFFF", Words({0x3FFFFFFF, 1, 2, 3}), 0, 0},
+    {"main_count_0xFFFFFFFF", Words({0xFFFFFFFF, 1, 2, 3}), 0, 0},
+    {"extra_count_0xFFFFFFFF", Words({1, 7, 0xFFFFFFFF, 1, 2}), 0, 0},
+};
+
+class Conversion : public testing::TestWithParam<ConversionCase> {};
+
+TEST_P(Conversion, WritesTheDecksThatLieInTheBody) {
+    const ConversionCase& c = GetParam();
+    ScratchDir dir;
+    std::string replay = dir.File("match.rep");
+    ASSERT_TRUE(WriteFileBytes(replay, BuildReplay(c.description)));
+
+    EXPECT_EQ(ConvertAndCountFailures(replay), c.failures);
+
+    std::vector<DeckCodes> decks = DecksOf(c.description);
+    std::vector<std::string> expectedNames = {"match.rep"};
+    for (int i = 0; i < c.deckFiles; i++) {
+        std::string name = "match.rep" + std::to_string(i + 1) + ".ydk";
+        expectedNames.push_back(name);
+        std::string text;
+        ASSERT_TRUE(ReadFileText(dir.File(name), &text)) << name;
+        EXPECT_EQ(text, ExpectedDeckText(decks[size_t(i)])) << name;
+    }
+    EXPECT_EQ(dir.Names(), expectedNames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Conversion, testing::ValuesIn(CASES),
+                         [](const testing::TestParamInfo<ConversionCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Deck files byte for byte, written out by hand from the format.
+struct ExactCase {
+    const char* name;
+    DeckCodes deck;
+    const char* text;
+};
+
+void PrintTo(const ExactCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const ExactCase EXACT_CASES[] = {
+    {"no_codes_46_bytes", {}, "#created by Pelmora(Lunzetta)\r\n#main\r\n#extra\r\n"},
+    {"three_codes_58_bytes",
+     {{12, 345}, {6}},
+     "#created by Pelmora(Lunzetta)\r\n#main\r\n12\r\n345\r\n#extra\r\n6\r\n"},
+    {"smallest_and_largest_code",
+     {{0}, {4294967295u}},
+     "#created by Pelmora(Lunzetta)\r\n#main\r\n0\r\n#extra\r\n4294967295\r\n"},
+};
+
+class ExactDeckFile : public testing::TestWithParam<ExactCase> {};
+
+TEST_P(ExactDeckFile, HasTheseBytes) {
+    const ExactCase& c = GetParam();
+    ScratchDir dir;
+    ASSERT_TRUE(WriteFileBytes(dir.File("r.rep"), BuildReplay(WithDecks({c.deck, c.deck}))));
+    EXPECT_EQ(ConvertAndCountFailures(dir.File("r.rep")), 0);
+    for (const char* name : {"r.rep1.ydk", "r.rep2.ydk"}) {
+        std::string text;
+        ASSERT_TRUE(ReadFileText(dir.File(name), &text));
+        EXPECT_EQ(text, c.text) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExactDeckFile, testing::ValuesIn(EXACT_CASES),
+                         [](const testing::TestParamInfo<ExactCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(ExactDeckFile, ThreeCodesAre58Bytes) {
+    EXPECT_EQ(std::string(EXACT_CASES[1].text).size(), 58u);
+    EXPECT_EQ(std::string(EXACT_CASES[0].text).size(), 46u);
+}
+
+// The first bytes of a real replay: whatever the decoder makes of them and of the zero
+// tail after them falls short of the first record.
+class ShortFile : public testing::TestWithParam<size_t> {};
+
+TEST_P(ShortFile, ShowsTheFailureAndWritesNothing) {
+    std::vector<uint8_t> replay = BuildReplay(Realistic());
+    replay.resize(GetParam());
+    ScratchDir dir;
+    ASSERT_TRUE(WriteFileBytes(dir.File("cut.rep"), replay));
+    EXPECT_EQ(ConvertAndCountFailures(dir.File("cut.rep")), 1);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"cut.rep"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ShortFile, testing::Values(0, 3, 31, 32, 33, 37, 40, 64));
+
+TEST(NotAReplay, TextFileShowsTheFailureAndWritesNothing) {
+    ScratchDir dir;
+    std::string text = "Notes for Saturday's match: bring two decks, sleeves and dice.\n";
+    ASSERT_TRUE(WriteFileBytes(dir.File("notes.txt"), {text.begin(), text.end()}));
+    EXPECT_EQ(ConvertAndCountFailures(dir.File("notes.txt")), 1);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"notes.txt"});
+}
+
+TEST(DeckFileNames, FollowTheWholePathWithOrWithoutExtension) {
+    for (const char* name : {"x", "final.rep", "two.dots.rep", "with space.yrp"}) {
+        SCOPED_TRACE(name);
+        ScratchDir dir;
+        ASSERT_TRUE(WriteFileBytes(dir.File(name), BuildReplay(Realistic())));
+        EXPECT_EQ(ConvertAndCountFailures(dir.File(name)), 0);
+        std::vector<std::string> expected = {name, std::string(name) + "1.ydk",
+                                             std::string(name) + "2.ydk"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(dir.Names(), expected);
+    }
+}
+
+TEST(DeckFiles, ReplaceAnEarlierConversion) {
+    ScratchDir dir;
+    ReplayDescription d = Realistic();
+    ASSERT_TRUE(WriteFileBytes(dir.File("r.rep"), BuildReplay(d)));
+    std::string longer(5000, 'x');
+    ASSERT_TRUE(WriteFileBytes(dir.File("r.rep1.ydk"), {longer.begin(), longer.end()}));
+
+    EXPECT_EQ(ConvertAndCountFailures(dir.File("r.rep")), 0);
+    std::string text;
+    ASSERT_TRUE(ReadFileText(dir.File("r.rep1.ydk"), &text));
+    EXPECT_EQ(text, ExpectedDeckText(DecksOf(d)[0]));
+}
+
+TEST(DeckFiles, OneThatCannotBeCreatedKeepsTheOthersNumbers) {
+    ScratchDir dir;
+    ReplayDescription d = WithFlagsAndOptions(0, 0x20);
+    ASSERT_TRUE(WriteFileBytes(dir.File("r.rep"), BuildReplay(d)));
+    ASSERT_EQ(mkdir(dir.File("r.rep2.ydk").c_str(), 0755), 0);
+
+    EXPECT_EQ(ConvertAndCountFailures(dir.File("r.rep")), 0);
+    std::vector<DeckCodes> decks = DecksOf(d);
+    for (int number : {1, 3, 4}) {
+        std::string text;
+        std::string name = "r.rep" + std::to_string(number) + ".ydk";
+        ASSERT_TRUE(ReadFileText(dir.File(name), &text)) << name;
+        EXPECT_EQ(text, ExpectedDeckText(decks[size_t(number - 1)])) << name;
+    }
+}
+
+TEST(ReplayPaths, ThatCannotBeOpenedEndSilently) {
+    ScratchDir dir;
+    ASSERT_EQ(mkdir(dir.File("folder.rep").c_str(), 0755), 0);
+    EXPECT_EQ(ConvertAndCountFailures(dir.File("folder.rep")), 0);
+    EXPECT_EQ(ConvertAndCountFailures(dir.File("missing.rep")), 0);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"folder.rep"});
+}
+
+// A path of `length` characters inside `dir`, made of nested folders.
+std::string PathOfLength(const ScratchDir& dir, size_t length) {
+    std::string path = dir.path();
+    while (path.size() + 1 + 100 < length) {
+        path += "/" + std::string(99, 'd');
+        mkdir(path.c_str(), 0755);
+    }
+    path += "/" + std::string(length - path.size() - 1, 'r');
+    return path;
+}
+
+TEST(ReplayPaths, LongestThatTakesTheSuffixIsConverted) {
+    ScratchDir dir;
+    std::string path = PathOfLength(dir, 254);
+    ASSERT_EQ(path.size(), 254u);
+    ASSERT_TRUE(WriteFileBytes(path, BuildReplay(Realistic())));
+    EXPECT_EQ(ConvertAndCountFailures(path), 0);
+    std::string text;
+    EXPECT_TRUE(ReadFileText(path + "2.ydk", &text));
+}
+
+TEST(ReplayPaths, TooLongForTheSuffixIsNotConverted) {
+    ScratchDir dir;
+    std::string path = PathOfLength(dir, 255);
+    ASSERT_TRUE(WriteFileBytes(path, BuildReplay(Realistic())));
+    EXPECT_EQ(ConvertAndCountFailures(path), 0);
+    std::string text;
+    EXPECT_FALSE(ReadFileText(path + "1.ydk", &text));
+}
+
+} // namespace

@@ -1,0 +1,212 @@
+// Reading a replay: what the decoder is offered, and where the deck records lie.
+#include "little_endian.h"
+#include "lzma_uncompress.h"
+#include "replay_file.h"
+#include "scratch_dir.h"
+#include "task_memory.h"
+#include "unpack_failure.h"
+
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A decoder in place of the real one: it records what it is offered and answers as told.
+struct RecordedCall {
+    std::vector<uint8_t> input;
+    size_t outputLength = 0;
+    uint8_t props[5] = {};
+    size_t propsSize = 0;
+};
+
+RecordedCall lastCall;
+int answer = LZMA_UNCOMPRESS_OK;
+size_t producedAnswer = 0;
+
+} // namespace
+
+extern "C" int LZMA_UNCOMPRESS_CALL LzmaUncompress(unsigned char* dest, size_t* destLen,
+                                                   const unsigned char* src, size_t* srcLen,
+                                                   const unsigned char* props, size_t propsSize) {
+    lastCall.input.assign(src, src + *srcLen);
+    lastCall.outputLength = *destLen;
+    memcpy(lastCall.props, props, sizeof lastCall.props);
+    lastCall.propsSize = propsSize;
+    memset(dest, 0x5A, producedAnswer);
+    *destLen = producedAnswer;
+    return answer;
+}
+
+namespace {
+
+std::vector<uint8_t> LoadBuffer(const std::vector<uint8_t>& file) {
+    std::vector<uint8_t> buffer(file);
+    buffer.resize(file.size() + 32, 0);
+    return buffer;
+}
+
+TEST(DecodeReplayBody, OffersTheFileLengthFromTheHeaderOnIncludingTheZeroTail) {
+    std::vector<uint8_t> file(40);
+    for (size_t i = 0; i < file.size(); i++) {
+        file[i] = uint8_t(0x80 + i);
+    }
+    StoreWord32(&file[16], 1000);
+    std::vector<uint8_t> buffer = LoadBuffer(file);
+    answer = LZMA_UNCOMPRESS_OK;
+    producedAnswer = 700;
+
+    ReplayHeader header;
+    uint8_t* body = nullptr;
+    std::string said = CaptureStderr([&] { body = DecodeReplayBody(buffer.data(), 40, &header); });
+    ASSERT_NE(body, nullptr);
+    TaskFree(body);
+
+    std::vector<uint8_t> expectedInput(file.begin() + 32, file.end());
+    expectedInput.resize(40, 0);
+    EXPECT_EQ(lastCall.input, expectedInput);
+    EXPECT_EQ(lastCall.outputLength, 1000u);
+    EXPECT_EQ(lastCall.propsSize, 5u);
+    EXPECT_EQ(0, memcmp(lastCall.props, &file[24], 5));
+    EXPECT_EQ(LoadWord32(header.bodySize), 700u) << "the header copy holds the produced count";
+    EXPECT_EQ(0, memcmp(header.unused0, file.data(), 16));
+    EXPECT_EQ(said, "");
+}
+
+TEST(DecodeReplayBody, FailureShowsTheMessageOnceAndStillGivesTheBody) {
+    std::vector<uint8_t> buffer = LoadBuffer(std::vector<uint8_t>(64, 0));
+    StoreWord32(&buffer[16], 300);
+    answer = LZMA_UNCOMPRESS_INPUT_EOF;
+    producedAnswer = 120;
+
+    ReplayHeader header;
+    uint8_t* body = nullptr;
+    std::string said = CaptureStderr([&] { body = DecodeReplayBody(buffer.data(), 64, &header); });
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body[119], 0x5A);
+    TaskFree(body);
+    EXPECT_EQ(said, std::string(UNPACK_FAILURE_TEXT_UTF8) + "\n");
+    EXPECT_EQ(LoadWord32(header.bodySize), 120u);
+}
+
+struct LocateCase {
+    const char* name;
+    uint32_t flags;
+    uint32_t options;
+    uint32_t bodyLength;
+    uint32_t count; // 0: the options word lies outside
+    uint32_t firstOffset;
+};
+
+void PrintTo(const LocateCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const LocateCase LOCATE_CASES[] = {
+    {"plain", 0, 0, 400, 2, 96},
+    {"wide_lead", 0x2, 0, 400, 2, 176},
+    {"four_decks", 0, 0x20, 400, 4, 96},
+    {"wide_lead_four_decks", 0x2, 0x20, 400, 4, 176},
+    {"other_bits", ~0x2u, ~0x20u, 400, 2, 96},
+    {"body_just_holds_options", 0, 0x20, 96, 4, 96},
+    {"body_ends_in_options", 0, 0x20, 95, 0, 0},
+    {"wide_body_ends_in_options", 0x2, 0, 175, 0, 0},
+    {"empty_body", 0, 0, 0, 0, 0},
+};
+
+class LocateDeckRecordsTable : public testing::TestWithParam<LocateCase> {};
+
+TEST_P(LocateDeckRecordsTable, ReadsTheOptionsAfterTheLeadingBlock) {
+    const LocateCase& c = GetParam();
+    std::vector<uint8_t> body(400, 0xFF);
+    uint32_t lead = (c.flags & 0x2) ? 160 : 80;
+    StoreWord32(&body[lead + 12], c.options);
+    uint32_t first = 0;
+    EXPECT_EQ(LocateDeckRecords(body.data(), c.bodyLength, c.flags, &first), c.count);
+    if (c.count) {
+        EXPECT_EQ(first, c.firstOffset);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LocateDeckRecordsTable, testing::ValuesIn(LOCATE_CASES),
+                         [](const testing::TestParamInfo<LocateCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+struct RecordCase {
+    const char* name;
+    std::vector<uint32_t> words; // the body from the record on
+    uint32_t cut;                // bytes of the body kept, from the end of `words`
+    uint32_t size;               // 0: does not lie wholly within
+};
+
+void PrintTo(const RecordCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const RecordCase RECORD_CASES[] = {
+    {"three_main_one_extra", {3, 11, 12, 13, 1, 21}, 0, 24},
+    {"empty", {0, 0}, 0, 8},
+    {"ends_at_the_body_end", {1, 5, 1, 6}, 0, 16},
+    {"one_byte_short", {1, 5, 1, 6}, 1, 0},
+    {"no_extra_count", {2, 5, 6}, 0, 0},
+    {"main_count_0x3FFFFFFF", {0x3FFFFFFF, 1, 2, 3}, 0, 0},
+    {"main_count_0xFFFFFFFF", {0xFFFFFFFF, 1, 2, 3}, 0, 0},
+    {"extra_count_0xFFFFFFFF", {1, 5, 0xFFFFFFFF, 1}, 0, 0},
+    {"extra_count_0x40000000", {0, 0x40000000, 1, 2}, 0, 0},
+};
+
+class ReadDeckRecordTable : public testing::TestWithParam<RecordCase> {};
+
+TEST_P(ReadDeckRecordTable, MeasuresWithinTheBody) {
+    const RecordCase& c = GetParam();
+    const uint32_t at = 96;
+    std::vector<uint8_t> body(at + 4 * c.words.size(), 0);
+    for (size_t i = 0; i < c.words.size(); i++) {
+        StoreWord32(&body[at + 4 * i], c.words[i]);
+    }
+    uint32_t length = uint32_t(body.size()) - c.cut;
+    DeckRecord record;
+    uint32_t size = ReadDeckRecord(body.data(), length, at, &record);
+    EXPECT_EQ(size, c.size);
+    if (size) {
+        EXPECT_EQ(record.mainCount, c.words[0]);
+        EXPECT_EQ(record.mainCodes, body.data() + at + 4);
+        EXPECT_EQ(record.extraCount, c.words[1 + c.words[0]]);
+        EXPECT_EQ(record.extraCodes, body.data() + at + 8 + 4 * c.words[0]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadDeckRecordTable, testing::ValuesIn(RECORD_CASES),
+                         [](const testing::TestParamInfo<RecordCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(ReadDeckRecord, OffsetPastTheBodyIsOutside) {
+    std::vector<uint8_t> body(16, 0);
+    DeckRecord record;
+    EXPECT_EQ(ReadDeckRecord(body.data(), 16, 16, &record), 0u);
+    EXPECT_EQ(ReadDeckRecord(body.data(), 16, 0xFFFFFFFF, &record), 0u);
+}
+
+TEST(UnpackFailureText, IsTheSameTextInCodePage936AndUtf8) {
+    iconv_t converter = iconv_open("UTF-8", "GBK");
+    ASSERT_NE(converter, iconv_t(-1));
+    char gbk[sizeof UNPACK_FAILURE_TEXT_GBK];
+    memcpy(gbk, UNPACK_FAILURE_TEXT_GBK, sizeof gbk);
+    char utf8[64] = {};
+    char* in = gbk;
+    char* out = utf8;
+    size_t inLeft = strlen(gbk);
+    size_t outLeft = sizeof utf8 - 1;
+    EXPECT_EQ(iconv(converter, &in, &inLeft, &out, &outLeft), 0u);
+    iconv_close(converter);
+    EXPECT_EQ(strlen(UNPACK_FAILURE_TEXT_GBK), 12u);
+    EXPECT_STREQ(utf8, UNPACK_FAILURE_TEXT_UTF8);
+}
+
+} // namespace

@@ -49,7 +49,9 @@ void ConvertReplayFile(char* path) {
         memcpy(path + pathLength, FIRST_DECK_SUFFIX, sizeof FIRST_DECK_SUFFIX);
         SaveDeckFiles(path, path + pathLength, body, LoadWord32(header.bodySize),
                       LoadWord32(header.flags));
-        TaskFree(body);
     }
     FreeLoadBuffer(loadBuffer);
+    if (body) {
+        TaskFree(body);
+    }
 }

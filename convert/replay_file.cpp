@@ -8,6 +8,40 @@
 
 #include <string.h>
 
+// The input is offered for the file's whole length from just after the header, so it ends
+// with the load buffer: what the decoder reads past the file's bytes is the zero tail.
+static int DecodeInto(uint8_t* body, uint32_t room, const uint8_t* loadBuffer, uint32_t length,
+                      const uint8_t* props, uint32_t* produced) {
+    size_t outLength = room;
+    size_t inLength = length;
+    int result = LzmaUncompress(body, &outLength, loadBuffer + REPLAY_HEADER_SIZE, &inLength, props,
+                                LZMA_PROPS_SIZE);
+    *produced = outLength < room ? uint32_t(outLength) : room;
+    return result;
+}
+
+// After a failure the count a decoder reports may fall short of the good bytes it wrote: the
+// SDK's decoder, stopping at corrupt data, reports where its last run began. A decoding that
+// fills its output succeeds whatever follows, so the largest output that a decoding still
+// fills is the count of good bytes. Each try rewrites the same bytes from the start.
+static uint32_t CountGoodBytes(uint8_t* body, uint32_t reported, uint32_t failedRoom,
+                               const uint8_t* loadBuffer, uint32_t length, const uint8_t* props) {
+    uint32_t good = reported;
+    uint32_t bad = failedRoom;
+    while (bad - good > 1) {
+        uint32_t room = good + (bad - good) / 2;
+        uint32_t produced;
+        if (DecodeInto(body, room, loadBuffer, length, props, &produced) != LZMA_UNCOMPRESS_OK) {
+            bad = room;
+        } else if (produced == room) {
+            good = room;
+        } else {
+            return produced;
+        }
+    }
+    return good;
+}
+
 uint8_t* DecodeReplayBody(const uint8_t* loadBuffer, uint32_t length, ReplayHeader* header) {
     memcpy(header, loadBuffer, REPLAY_HEADER_SIZE);
     uint32_t bodySize = LoadWord32(header->bodySize);
@@ -18,17 +52,13 @@ uint8_t* DecodeReplayBody(const uint8_t* loadBuffer, uint32_t length, ReplayHead
         ShowUnpackFailure();
         return nullptr;
     }
-
-    // The input is offered for the file's whole length from just after the header, so it
-    // ends with the load buffer: what the decoder reads past the file's bytes is the zero tail.
-    size_t produced = bodySize;
-    size_t consumed = length;
-    int result = LzmaUncompress(body, &produced, loadBuffer + REPLAY_HEADER_SIZE, &consumed,
-                                header->lzmaProps, LZMA_PROPS_SIZE);
-    StoreWord32(header->bodySize, produced < bodySize ? uint32_t(produced) : bodySize);
-    if (result != LZMA_UNCOMPRESS_OK) {
+    uint32_t produced;
+    if (DecodeInto(body, bodySize, loadBuffer, length, header->lzmaProps, &produced) !=
+        LZMA_UNCOMPRESS_OK) {
+        produced = CountGoodBytes(body, produced, bodySize, loadBuffer, length, header->lzmaProps);
         ShowUnpackFailure();
     }
+    StoreWord32(header->bodySize, produced);
     return body;
 }
 

@@ -37,6 +37,11 @@ static int Decode(unsigned char* dest, size_t* destLen, const unsigned char* src
         do {
             ret = lzma_code(&stream, LZMA_FINISH);
         } while (ret == LZMA_OK && stream.avail_out != 0);
+        // liblzma reads on after the last output byte, looking for an end marker; what it
+        // finds there cannot undo a full output.
+        if (stream.avail_out == 0) {
+            ret = LZMA_OK;
+        }
     }
     *destLen = size_t(stream.total_out);
     *srcLen = size_t(stream.total_in);

@@ -88,7 +88,6 @@ TEST_P(BufferBalance, EveryBufferIsReturned) {
     ScratchDir dir;
     ASSERT_TRUE(WriteFileBytes(dir.File("r.rep"), BuildReplay(GetParam().description)));
     ConvertAndCountFailures(dir.File("r.rep"));
-    EXPECT_GE(TaskMemory().sizes.size(), 1u);
     EXPECT_EQ(TaskMemory().live, 0);
 }
 

@@ -1,4 +1,5 @@
 // Replay files in, deck files out: the whole conversion through real files.
+#include "lzma_uncompress.h"
 #include "replay_builder.h"
 #include "scratch_dir.h"
 
@@ -68,8 +69,9 @@ ReplayDescription TruncatedInRecords() {
     return d;
 }
 
-ReplayDescription DeclaredSize(uint32_t bodySize) {
+ReplayDescription DeclaredSize(uint32_t bodySize, Encoder encoder = ENCODER_SDK) {
     ReplayDescription d;
+    d.encoder = encoder;
     d.decks = {RealisticDeck(10, 0, 1), RealisticDeck(10, 0, 2)};
     d.declareBodySize = true;
     d.declaredBodySize = bodySize;
@@ -132,6 +134,8 @@ const ConversionCase CASES[] = {
     {"body_ends_inside_the_second_record", DeclaredSize(80 + 16 + 44 + 20), 0, 1},
     {"body_ends_inside_the_options_word", DeclaredSize(80 + 14), 0, 0},
     {"body_size_zero", DeclaredSize(0), 0, 0},
+    {"end_marker_before_the_declared_size", DeclaredSize(5000, ENCODER_LIBLZMA), 0, 2},
+    {"no_end_marker_and_a_larger_declared_size", DeclaredSize(5000, ENCODER_SDK), 1, 2},
     {"invalid_properties", InvalidProperties(), 1, 0},
     {"first_stream_byte_not_zero", FirstStreamByte(0x80), 1, 0},
     {"dictionary_of_4_GiB_sdk", HugeDictionary(ENCODER_SDK), 0, 2},
@@ -173,6 +177,7 @@ struct ExactCase {
     const char* name;
     DeckCodes deck;
     const char* text;
+    size_t bytes;
 };
 
 void PrintTo(const ExactCase& c, std::ostream* out) {
@@ -180,13 +185,15 @@ void PrintTo(const ExactCase& c, std::ostream* out) {
 }
 
 const ExactCase EXACT_CASES[] = {
-    {"no_codes_46_bytes", {}, "#created by Pelmora(Lunzetta)\r\n#main\r\n#extra\r\n"},
+    {"no_codes_46_bytes", {}, "#created by Pelmora(Lunzetta)\r\n#main\r\n#extra\r\n", 46},
     {"three_codes_58_bytes",
      {{12, 345}, {6}},
-     "#created by Pelmora(Lunzetta)\r\n#main\r\n12\r\n345\r\n#extra\r\n6\r\n"},
+     "#created by Pelmora(Lunzetta)\r\n#main\r\n12\r\n345\r\n#extra\r\n6\r\n",
+     58},
     {"smallest_and_largest_code",
      {{0}, {4294967295u}},
-     "#created by Pelmora(Lunzetta)\r\n#main\r\n0\r\n#extra\r\n4294967295\r\n"},
+     "#created by Pelmora(Lunzetta)\r\n#main\r\n0\r\n#extra\r\n4294967295\r\n",
+     61},
 };
 
 class ExactDeckFile : public testing::TestWithParam<ExactCase> {};
@@ -200,6 +207,7 @@ TEST_P(ExactDeckFile, HasTheseBytes) {
         std::string text;
         ASSERT_TRUE(ReadFileText(dir.File(name), &text));
         EXPECT_EQ(text, c.text) << name;
+        EXPECT_EQ(text.size(), c.bytes) << name;
     }
 }
 
@@ -207,11 +215,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExactDeckFile, testing::ValuesIn(EXACT_CASES),
                          [](const testing::TestParamInfo<ExactCase>& info) {
                              return std::string(info.param.name);
                          });
-
-TEST(ExactDeckFile, ThreeCodesAre58Bytes) {
-    EXPECT_EQ(std::string(EXACT_CASES[1].text).size(), 58u);
-    EXPECT_EQ(std::string(EXACT_CASES[0].text).size(), 46u);
-}
 
 // The first bytes of a real replay: whatever the decoder makes of them and of the zero
 // tail after them falls short of the first record.
@@ -227,6 +230,54 @@ TEST_P(ShortFile, ShowsTheFailureAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ShortFile, testing::Values(0, 3, 31, 32, 33, 37, 40, 64));
+
+// Whether the first `room` bytes of `body` come out of `replay` as the conversion offers it,
+// zero tail included. A decoding that fills its output has decoded them.
+bool DecodesTruly(const std::vector<uint8_t>& replay, const std::vector<uint8_t>& body,
+                  uint32_t room) {
+    std::vector<uint8_t> input(replay.begin() + 32, replay.end());
+    input.resize(replay.size(), 0);
+    std::vector<uint8_t> output(room);
+    size_t produced = room;
+    size_t consumed = input.size();
+    return LzmaUncompress(output.data(), &produced, input.data(), &consumed, &replay[24], 5) ==
+               LZMA_UNCOMPRESS_OK &&
+           produced == room && std::equal(output.begin(), output.end(), body.begin());
+}
+
+// Replays cut at every other byte through their records: each deck whose record decodes
+// whole and true is written, however the decoder reports the failure after it.
+TEST(CutReplays, WriteEveryRecordThatDecodedWhole) {
+    for (Encoder encoder : {ENCODER_SDK, ENCODER_LIBLZMA}) {
+        ReplayDescription d;
+        d.encoder = encoder;
+        d.turnsBytes = 20000;
+        std::vector<uint8_t> whole = BuildReplay(d);
+        std::vector<uint8_t> body = BuildReplayBody(d);
+        std::vector<DeckCodes> decks = DecksOf(d);
+        int fullyWritten = 0;
+        for (size_t cut = 40; cut < 900; cut += 2) {
+            SCOPED_TRACE(testing::Message() << EncoderName(encoder) << " cut at " << cut);
+            std::vector<uint8_t> replay(whole.begin(), whole.begin() + cut);
+            ScratchDir dir;
+            ASSERT_TRUE(WriteFileBytes(dir.File("r.rep"), replay));
+            EXPECT_EQ(ConvertAndCountFailures(dir.File("r.rep")), 1);
+            uint32_t recordEnd = 96;
+            for (size_t i = 0; i < decks.size(); i++) {
+                recordEnd += 8 + 4 * uint32_t(decks[i].main.size() + decks[i].extra.size());
+                if (!DecodesTruly(replay, body, recordEnd)) {
+                    break;
+                }
+                std::string text;
+                ASSERT_TRUE(
+                    ReadFileText(dir.File("r.rep" + std::to_string(i + 1) + ".ydk"), &text));
+                ASSERT_EQ(text, ExpectedDeckText(decks[i]));
+                fullyWritten += i + 1 == decks.size();
+            }
+        }
+        EXPECT_GT(fullyWritten, 0) << "no cut came after the records";
+    }
+}
 
 TEST(NotAReplay, TextFileShowsTheFailureAndWritesNothing) {
     ScratchDir dir;

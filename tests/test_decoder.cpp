@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ enum Change {
     TRAILING_GARBAGE,   // bytes after the stream's end
     PROPS_BYTE_225,     // lc/lp/pb byte out of range
     HUGE_DICTIONARY,    // properties claim a 4 GiB dictionary
+    DAMAGED_END_MARKER, // the last bytes, the end marker's, overwritten
 };
 
 // How much output is offered.
@@ -93,6 +95,12 @@ const DecoderCase CASES[] = {
      SUCCEEDS_WITH_NOTHING},
     {"output_length_zero_short_input", ENCODER_SDK, DEFAULT_LZMA, KEEP_FOUR_BYTES, ROOM_NONE, FAILS,
      FAILS},
+    {"output_length_zero_first_byte_nonzero", ENCODER_SDK, DEFAULT_LZMA, FIRST_BYTE_NONZERO,
+     ROOM_NONE, FAILS, FAILS},
+    {"output_length_zero_invalid_properties", ENCODER_SDK, DEFAULT_LZMA, PROPS_BYTE_225, ROOM_NONE,
+     FAILS, FAILS},
+    {"output_full_then_damaged_end_marker", ENCODER_LIBLZMA, DEFAULT_LZMA, DAMAGED_END_MARKER,
+     ROOM_EXACT, SUCCEEDS_WITH_BODY, SUCCEEDS_WITH_BODY},
     {"input_shorter_than_range_coder_init", ENCODER_SDK, DEFAULT_LZMA, KEEP_FOUR_BYTES, ROOM_EXACT,
      FAILS, FAILS},
     {"trailing_garbage_after_end_marker", ENCODER_LIBLZMA, DEFAULT_LZMA, TRAILING_GARBAGE,
@@ -135,6 +143,9 @@ void Apply(Change change, LzmaStream* stream) {
     case HUGE_DICTIONARY:
         memset(stream->props + 1, 0xFF, 4);
         break;
+    case DAMAGED_END_MARKER:
+        memset(&stream->data[stream->data.size() - 3], 0xFF, 3);
+        break;
     }
 }
 
@@ -170,8 +181,11 @@ TEST_P(DecoderContract, AnswersAsTheSdkDoes) {
 
     Outcome outcome = DECODER_IS_LIBLZMA ? c.liblzmaOutcome : c.outcome;
     SCOPED_TRACE(testing::Message() << "result " << result << ", produced " << produced);
-    for (size_t i = room; i < output.size(); i++) {
-        ASSERT_EQ(output[i], GUARD) << "wrote past the output at " << i;
+    // A success leaves the output after the produced bytes as it was; nothing ever writes
+    // past the room offered.
+    size_t untouched = result == LZMA_UNCOMPRESS_OK ? std::min(produced, room) : room;
+    for (size_t i = untouched; i < output.size(); i++) {
+        ASSERT_EQ(output[i], GUARD) << "wrote at " << i;
     }
     switch (outcome) {
     case SUCCEEDS_WITH_BODY:

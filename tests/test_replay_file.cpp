@@ -27,6 +27,10 @@ struct RecordedCall {
 RecordedCall lastCall;
 int answer = LZMA_UNCOMPRESS_OK;
 size_t producedAnswer = 0;
+// A stream with this many good bytes: an output of up to that many fills and succeeds; a
+// larger one gets `answer`, with `producedAnswer` reported.
+size_t goodBytes = 0;
+int calls = 0;
 
 } // namespace
 
@@ -37,6 +41,11 @@ extern "C" int LZMA_UNCOMPRESS_CALL LzmaUncompress(unsigned char* dest, size_t* 
     lastCall.outputLength = *destLen;
     memcpy(lastCall.props, props, sizeof lastCall.props);
     lastCall.propsSize = propsSize;
+    calls++;
+    if (*destLen <= goodBytes) {
+        memset(dest, 0x5A, *destLen);
+        return LZMA_UNCOMPRESS_OK;
+    }
     memset(dest, 0x5A, producedAnswer);
     *destLen = producedAnswer;
     return answer;
@@ -57,6 +66,7 @@ TEST(DecodeReplayBody, OffersTheFileLengthFromTheHeaderOnIncludingTheZeroTail) {
     }
     StoreWord32(&file[16], 1000);
     std::vector<uint8_t> buffer = LoadBuffer(file);
+    goodBytes = 0;
     answer = LZMA_UNCOMPRESS_OK;
     producedAnswer = 700;
 
@@ -80,6 +90,7 @@ TEST(DecodeReplayBody, OffersTheFileLengthFromTheHeaderOnIncludingTheZeroTail) {
 TEST(DecodeReplayBody, FailureShowsTheMessageOnceAndStillGivesTheBody) {
     std::vector<uint8_t> buffer = LoadBuffer(std::vector<uint8_t>(64, 0));
     StoreWord32(&buffer[16], 300);
+    goodBytes = 120;
     answer = LZMA_UNCOMPRESS_INPUT_EOF;
     producedAnswer = 120;
 
@@ -91,6 +102,35 @@ TEST(DecodeReplayBody, FailureShowsTheMessageOnceAndStillGivesTheBody) {
     TaskFree(body);
     EXPECT_EQ(said, std::string(UNPACK_FAILURE_TEXT_UTF8) + "\n");
     EXPECT_EQ(LoadWord32(header.bodySize), 120u);
+}
+
+TEST(DecodeReplayBody, AfterAFailureCountsTheGoodBytesThatTheDecoderUnderreports) {
+    std::vector<uint8_t> buffer = LoadBuffer(std::vector<uint8_t>(64, 0));
+    for (uint32_t bodySize : {1u, 2u, 1000u, 0xFFFFFFFFu}) {
+        for (size_t good : {size_t(0), size_t(1), size_t(421), size_t(bodySize) - 1}) {
+            if (good >= bodySize || good > 5000) {
+                continue;
+            }
+            SCOPED_TRACE(testing::Message() << bodySize << " declared, " << good << " good");
+            StoreWord32(&buffer[16], bodySize);
+            goodBytes = good;
+            answer = LZMA_UNCOMPRESS_DATA_ERROR;
+            producedAnswer = 0;
+            calls = 0;
+            ReplayHeader header;
+            uint8_t* body = nullptr;
+            std::string said =
+                CaptureStderr([&] { body = DecodeReplayBody(buffer.data(), 64, &header); });
+            if (bodySize == 0xFFFFFFFFu && !body) {
+                continue; // no 4 GiB to be had here
+            }
+            ASSERT_NE(body, nullptr);
+            TaskFree(body);
+            EXPECT_EQ(LoadWord32(header.bodySize), good);
+            EXPECT_EQ(said, std::string(UNPACK_FAILURE_TEXT_UTF8) + "\n");
+            EXPECT_LE(calls, 33);
+        }
+    }
 }
 
 struct LocateCase {

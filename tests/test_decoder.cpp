@@ -2,8 +2,11 @@
 #include "lzma_encoders.h"
 #include "lzma_uncompress.h"
 
+#include "LzmaDec.h"
+
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -219,6 +222,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, DecoderContract, testing::ValuesIn(CASES),
                          [](const testing::TestParamInfo<DecoderCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The SDK's own decoder, called as its LzmaLib calls it: the reference for every answer.
+int SdkReference(uint8_t* dest, size_t* destLen, const uint8_t* src, size_t* srcLen,
+                 const uint8_t* props) {
+    ISzAlloc allocator = {[](void*, size_t size) { return malloc(size); },
+                          [](void*, void* address) { free(address); }};
+    ELzmaStatus status;
+    return LzmaDecode(dest, destLen, src, srcLen, props, 5, LZMA_FINISH_ANY, &status, &allocator);
+}
+
+// Streams cut at every length, with room for the whole body and for half of it. Known
+// difference: where the input runs out, liblzma may decode one more symbol (a literal or a
+// match of up to 273 bytes) from the last bytes than the SDK's decoder, which asks for one
+// byte more before it takes the last symbol; when that symbol fills the output, liblzma
+// succeeds where the SDK's decoder reports that the input ran out.
+TEST(AgainstTheSdk, CutStreamsGetTheSameAnswers) {
+    const size_t MATCH_LENGTH_MAX = 273;
+    std::vector<uint8_t> body = SampleBody(3000);
+    for (Encoder encoder : {ENCODER_SDK, ENCODER_LIBLZMA}) {
+        LzmaStream stream = EncodeLzma(encoder, body);
+        for (size_t room : {body.size(), body.size() / 2}) {
+            for (size_t cut = 0; cut <= stream.data.size(); cut++) {
+                SCOPED_TRACE(testing::Message()
+                             << EncoderName(encoder) << " room " << room << " cut " << cut);
+                std::vector<uint8_t> ours(room), theirs(room);
+                size_t ourLength = room, theirLength = room;
+                size_t ourInput = cut, theirInput = cut;
+                int ourResult = LzmaUncompress(ours.data(), &ourLength, stream.data.data(),
+                                               &ourInput, stream.props, 5);
+                int theirResult = SdkReference(theirs.data(), &theirLength, stream.data.data(),
+                                               &theirInput, stream.props);
+                ASSERT_TRUE(std::equal(ours.begin(), ours.begin() + ourLength, body.begin()));
+                bool same =
+                    ourResult == LZMA_UNCOMPRESS_OK ? theirResult == SZ_OK : theirResult != SZ_OK;
+                if (!DECODER_IS_LIBLZMA || (same && ourResult == LZMA_UNCOMPRESS_OK)) {
+                    ASSERT_TRUE(same);
+                    ASSERT_EQ(ourLength, theirLength);
+                    continue;
+                }
+                // That one more symbol may be the one that fills the output.
+                ASSERT_TRUE(same || (ourResult == LZMA_UNCOMPRESS_OK && ourLength == room));
+                ASSERT_GE(ourLength, theirLength);
+                ASSERT_LE(ourLength, theirLength + MATCH_LENGTH_MAX);
+            }
+        }
+    }
+}
 
 // A property block may claim a 4 GiB dictionary; decoding a small body must still fit in
 // little memory. The child process runs with its address space capped.

@@ -21,6 +21,8 @@ build: windows native
 test: build
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz
 	ctest --preset asan
 	ctest --preset native
 

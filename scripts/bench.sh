@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the benchmark programs in the native tree and runs them: ConvertReplayFile on 1,000
+# replays through each decoder against the liblzma floor, and the peak memory of one
+# conversion. Ends with one ratio line per body size and decoder. PELMORA_BENCH_DIR chooses
+# where the replays go (default: /dev/shm when it is a roomy tmpfs, else TMPDIR or /tmp).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+cmake --preset native >/dev/null
+cmake --build --preset native --target bench_conversion_liblzma bench_conversion_sdk >/dev/null
+
+if [[ -z ${PELMORA_BENCH_DIR:-} ]]; then
+    PELMORA_BENCH_DIR=${TMPDIR:-/tmp}
+    shm_free_kib=$(df -k --output=avail /dev/shm 2>/dev/null | tail -n 1 || echo 0)
+    if ((shm_free_kib > 2 * 1024 * 1024)); then
+        PELMORA_BENCH_DIR=/dev/shm
+    fi
+fi
+export PELMORA_BENCH_DIR
+echo "replays in $PELMORA_BENCH_DIR"
+
+status=0
+ratios=()
+for decoder in liblzma sdk; do
+    log=build/native/bench-$decoder.log
+    if ! build/native/bench/bench_conversion_$decoder \
+        --benchmark_enable_random_interleaving=true | tee "$log"; then
+        status=1
+    fi
+    while IFS= read -r line; do
+        ratios+=("$line")
+    done < <(grep -E '^(conversion|sdk)/floor ' "$log")
+done
+for line in "${ratios[@]}"; do
+    echo "$line"
+done
+exit "$status"

@@ -12,11 +12,12 @@
 // Icons of another process cannot be queried under Wine (WM_GETICON does not cross processes
 // there), so icons are identified on screen: each candidate is drawn by this program and
 // looked for, pixel by pixel, where the window shows its icon.
+#include "win32_x11_window.h"
+
 #include <windows.h>
 
 #include <stdint.h>
 #include <stdio.h>
-#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -35,16 +36,8 @@ struct NamedIcon {
     HICON icon;
 };
 
-// The property under which Wine's X11 driver keeps the X window of a top-level window.
-static const char WINE_X11_WINDOW_PROP[] = "__wine_x11_whole_window";
-
 const uint32_t BLACK = 0x000000;
 const uint32_t WHITE = 0xFFFFFF;
-
-struct WindowSearch {
-    uintptr_t xid;
-    HWND found;
-};
 
 struct Pixels {
     int width;
@@ -56,15 +49,6 @@ struct IconMatch {
     int differing; // opaque pixels of the icon that differ from the screen at the best place
     int opaque;    // pixels the icon covers whatever the background
 };
-
-static BOOL CALLBACK MatchX11Window(HWND window, LPARAM param) {
-    WindowSearch* search = reinterpret_cast<WindowSearch*>(param);
-    if (reinterpret_cast<uintptr_t>(GetPropA(window, WINE_X11_WINDOW_PROP)) == search->xid) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
 
 static std::string JsonString(const std::string& text) {
     std::string quoted = "\"";
@@ -320,12 +304,10 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: win32_inspect XID [ICON_MODULE]\n");
         return 2;
     }
-    WindowSearch search = {uintptr_t(strtoul(argv[1], nullptr, 0)), nullptr};
-    EnumWindows(MatchX11Window, reinterpret_cast<LPARAM>(&search));
-    if (!search.found) {
-        fprintf(stderr, "win32_inspect: no top-level window has X window %s\n", argv[1]);
+    HWND window = FindWineX11Window("win32_inspect", argv[1]);
+    if (!window) {
         return 1;
     }
-    PrintWindowReport(search.found, argc == 3 ? argv[2] : nullptr);
+    PrintWindowReport(window, argc == 3 ? argv[2] : nullptr);
     return 0;
 }

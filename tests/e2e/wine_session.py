@@ -7,6 +7,7 @@ E2E_CONFIG gives its path.
 import ctypes
 import json
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -220,6 +221,16 @@ class WineSession:
         shown = self.run_tool(command)
         return json.loads(shown.stdout.decode("utf-8"))
 
+    def process_usage(self, window):
+        """The handle count and memory counters of the process that shows `window`."""
+        shown = self.run_tool(["wine", self.config["win32_process_usage"], str(window)])
+        return json.loads(shown.stdout.decode("utf-8"))
+
+    def hold_file(self, path):
+        """Another Windows program, under the same wineserver, holding `path` open with no
+        sharing until its `release`."""
+        return FileHolder(self, path)
+
     def drop(self, window, paths, point=None):
         """Drags `paths` from our own drag source onto `window`, as a file manager does."""
         command = [self.config["xdnd_drop"], "--window", str(window)]
@@ -324,3 +335,33 @@ class Program:
         if self.running():
             self.process.send_signal(signal.SIGKILL)
             self.process.wait()
+
+
+class FileHolder:
+    """A run of win32_hold_file.exe: it holds its file from its start until `release`."""
+
+    def __init__(self, session, path):
+        self.path = path
+        self.process = subprocess.Popen(
+            ["wine", session.config["win32_hold_file"], windows_path(path)],
+            env=session.environment, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE)
+        self.exit_code = None
+        ready, _, _ = select.select([self.process.stdout], [], [], WINDOW_TIMEOUT)
+        said = self.process.stdout.readline() if ready else b""
+        if said.strip() != b"held":
+            self.process.kill()
+            _, errors = self.process.communicate()
+            raise AssertionError("win32_hold_file does not hold %s: %s"
+                                 % (path, errors.decode(errors="replace")))
+
+    def release(self):
+        """Ends the hold (its standard input ends); gives the helper's exit code."""
+        if self.exit_code is None:
+            try:
+                self.process.communicate(timeout=EXIT_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.communicate()
+            self.exit_code = self.process.returncode
+        return self.exit_code

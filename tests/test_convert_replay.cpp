@@ -288,7 +288,7 @@ TEST(NotAReplay, TextFileShowsTheFailureAndWritesNothing) {
 }
 
 TEST(DeckFileNames, FollowTheWholePathWithOrWithoutExtension) {
-    for (const char* name : {"x", "final.rep", "two.dots.rep", "with space.yrp"}) {
+    for (const char* name : {"x", "final.rep", "two.dots.rep", "with space.rep"}) {
         SCOPED_TRACE(name);
         ScratchDir dir;
         ASSERT_TRUE(WriteFileBytes(dir.File(name), BuildReplay(Realistic())));

@@ -48,7 +48,7 @@ def print_deck_files(replay):
 def run_sample(config, prefix, output_dir):
     ensure_prefix(prefix, managed=False)
     os.makedirs(output_dir, exist_ok=True)
-    replay = os.path.join(output_dir, "sample.yrp")
+    replay = os.path.join(output_dir, "sample.rep")
     for entry in os.listdir(output_dir):
         os.remove(os.path.join(output_dir, entry))
     subprocess.run([config["make_replay"], "--options", "0x20", replay], check=True)

@@ -134,12 +134,12 @@ class DeckFilesTest(DropDialogCase):
 
     CASES = [
         # (what, replay name, make_replay options, number of deck files)
-        ("two decks, SDK encoder", "duel.yrp", ["--encoder", "sdk"], 2),
-        ("four decks after a 160-byte lead, liblzma encoder", "tag.yrp",
+        ("two decks, SDK encoder", "duel.rep", ["--encoder", "sdk"], 2),
+        ("four decks after a 160-byte lead, liblzma encoder", "tag.rep",
          ["--encoder", "liblzma", "--flags", "0x2", "--options", "0x20"], 4),
-        ("codes of every width, and an empty deck", "edge.yrp",
+        ("codes of every width, and an empty deck", "edge.rep",
          ["--deck", "0,7,4294967295,1000000/12", "--deck", "/"], 2),
-        ("a name with spaces and Chinese characters", "决斗 录像 #1.yrp", ["--seed", "3"], 2),
+        ("a name with spaces and Chinese characters", "决斗 录像 #1.rep", ["--seed", "3"], 2),
     ]
 
     def test_replays(self):
@@ -159,7 +159,7 @@ class DeckFilesTest(DropDialogCase):
         ]
         for what, occupy, written in cases:
             with self.subTest(what):
-                replay = self.make_replay(what.replace(" ", "_") + ".yrp")
+                replay = self.make_replay(what.replace(" ", "_") + ".rep")
                 expected = {suffix: deck for suffix, deck in self.native_decks(replay).items()
                             if suffix in written}
                 occupy(replay + "1.ydk")
@@ -170,9 +170,9 @@ class DropOrderTest(DropDialogCase):
     """Three replays dropped at once are all converted, the last-listed first."""
 
     def test_last_listed_first(self):
-        first = self.make_replay("first.yrp", "--seed", "1")
-        corrupt = self.make_corrupt_replay("middle.yrp")
-        last = self.make_replay("last.yrp", "--seed", "2")
+        first = self.make_replay("first.rep", "--seed", "1")
+        corrupt = self.make_corrupt_replay("middle.rep")
+        last = self.make_replay("last.rep", "--seed", "2")
         expected = {path: self.native_decks(path) for path in (first, corrupt, last)}
 
         self.drop(first, corrupt, last)
@@ -193,7 +193,7 @@ class ErrorBoxTest(DropDialogCase):
     """A body that cannot be unpacked: the box, then the decks that decoded all the same."""
 
     def test_box_then_decks(self):
-        corrupt = self.make_corrupt_replay("cut.yrp")
+        corrupt = self.make_corrupt_replay("cut.rep")
         expected = self.native_decks(corrupt)
         self.assertEqual(len(expected), 2, "the records lie within the part that decodes")
 
@@ -230,8 +230,8 @@ class NestedDropTest(DropDialogCase):
     """A drop made while the error box is up is converted at once, inside the first drop."""
 
     def test_second_drop_under_the_box(self):
-        corrupt = self.make_corrupt_replay("first.yrp")
-        second = self.make_replay("second.yrp", "--seed", "4")
+        corrupt = self.make_corrupt_replay("first.rep")
+        second = self.make_replay("second.rep", "--seed", "4")
         expected = {path: self.native_decks(path) for path in (corrupt, second)}
 
         self.drop(corrupt)
@@ -273,7 +273,7 @@ class KeysTest(DropDialogCase):
                 self.assertEqual(self.session.inspect(self.program.dialog)["foreground"], 1)
                 self.session.press(key)
                 # Drops come after keys in the dialog's queue: once converted, the key was seen.
-                replay = self.make_replay("after_%s.yrp" % key)
+                replay = self.make_replay("after_%s.rep" % key)
                 self.drop(replay)
                 self.wait_decks(replay, self.native_decks(replay))
                 self.assertTrue(self.program.running())
@@ -296,7 +296,7 @@ class ClosingTest(DropDialogCase):
 
     def test_close_under_the_error_box(self):
         """The dialog ends only once the drop under way has written its deck files."""
-        corrupt = self.make_corrupt_replay("closing.yrp")
+        corrupt = self.make_corrupt_replay("closing.rep")
         expected = self.native_decks(corrupt)
         self.drop(corrupt)
         box = self.program.wait_error_box()
@@ -320,8 +320,8 @@ class PathLengthTest(DropDialogCase):
         os.makedirs(directory, exist_ok=True)
         name_length = length - len(wine_session.windows_path(directory) + "\\")
         self.assertGreater(name_length, 20, "work directory too deep for the case")
-        stem = "x" * (name_length - len(".yrp"))
-        return os.path.join(directory, stem + ".yrp")
+        stem = "x" * (name_length - len(".rep"))
+        return os.path.join(directory, stem + ".rep")
 
     def test_longest_path_converted(self):
         replay = self.make_replay(self.long_path(LONGEST_PATH))
@@ -337,8 +337,8 @@ class PathLengthTest(DropDialogCase):
                 for path in (long_replay, truncated):
                     self.make_replay(path, "--seed", str(length))
                 self.assertEqual(len(wine_session.windows_path(long_replay)), length)
-                before = self.make_replay("before_%d.yrp" % length)
-                after = self.make_replay("after_%d.yrp" % length)
+                before = self.make_replay("before_%d.rep" % length)
+                after = self.make_replay("after_%d.rep" % length)
                 expected = {path: self.native_decks(path) for path in (before, after)}
 
                 self.drop(before, long_replay, after)
@@ -356,10 +356,10 @@ class FolderTest(DropDialogCase):
     """A dropped folder writes nothing and shows nothing; the rest of the drop goes on."""
 
     def test_folder_among_replays(self):
-        folder = os.path.join(self.work, "folder.yrp")
+        folder = os.path.join(self.work, "folder.rep")
         os.mkdir(folder)
-        before = self.make_replay("before.yrp", "--seed", "5")
-        after = self.make_replay("after.yrp", "--seed", "6")
+        before = self.make_replay("before.rep", "--seed", "5")
+        after = self.make_replay("after.rep", "--seed", "6")
         expected = {path: self.native_decks(path) for path in (before, after)}
         listing = sorted(os.listdir(self.work))
 

@@ -71,7 +71,7 @@ class ResourceUseTest(DropDialogCase):
         def make(numbered):
             number, kind = numbered
             options, _ = KINDS[kind]
-            path = self.make_replay(os.path.join(directory, "r%03d.yrp" % number),
+            path = self.make_replay(os.path.join(directory, "r%03d.rep" % number),
                                     "--seed", str(first_seed + number), *options)
             return path, self.native_decks(path)
 

@@ -32,8 +32,8 @@ class Win32FaultsTest(DropDialogCase):
 
     def test_body_larger_than_memory(self):
         """The box is shown and nothing is written; a following drop converts."""
-        huge = self.make_replay("huge.yrp", "--body-size", UNAVAILABLE_BODY_SIZE)
-        good = self.make_replay("good.yrp", "--seed", "8")
+        huge = self.make_replay("huge.rep", "--body-size", UNAVAILABLE_BODY_SIZE)
+        good = self.make_replay("good.rep", "--seed", "8")
         expected = self.native_decks(good)
         listing = os.listdir(self.work)
 
@@ -42,12 +42,12 @@ class Win32FaultsTest(DropDialogCase):
         self.assertEqual(decks_of(huge), {})
         self.program.dismiss_error_box(box)
         self.drop_one(good, expected)
-        self.assertEqual(self.new_entries(listing), sorted("good.yrp" + suffix
+        self.assertEqual(self.new_entries(listing), sorted("good.rep" + suffix
                                                            for suffix in expected))
 
     def test_deck_file_held_open(self):
         """The held file is skipped, unchanged; the others are written with their numbers."""
-        replay = self.make_replay("held.yrp", "--options", FOUR_DECKS, "--seed", "9")
+        replay = self.make_replay("held.rep", "--options", FOUR_DECKS, "--seed", "9")
         expected = self.native_decks(replay)
         self.assertEqual(sorted(expected), ["1.ydk", "2.ydk", "3.ydk", "4.ydk"])
         write_bytes(replay + "2.ydk", OLD_DECK_CONTENT)
@@ -65,9 +65,9 @@ class Win32FaultsTest(DropDialogCase):
         """Nothing is written there and nothing shown; the rest of the drop converts."""
         locked = os.path.join(self.work, "locked")
         os.mkdir(locked)
-        refused = self.make_replay(os.path.join(locked, "refused.yrp"), "--seed", "10")
-        before = self.make_replay("before.yrp", "--seed", "11")
-        after = self.make_replay("after.yrp", "--seed", "12")
+        refused = self.make_replay(os.path.join(locked, "refused.rep"), "--seed", "10")
+        before = self.make_replay("before.rep", "--seed", "11")
+        after = self.make_replay("after.rep", "--seed", "12")
         expected = {path: self.native_decks(path) for path in (before, after)}
         self.assertEqual(len(self.native_decks(refused)), 2, "a good replay in the directory")
         self.refuse_new_files(locked)
@@ -75,7 +75,7 @@ class Win32FaultsTest(DropDialogCase):
         self.drop(before, refused, after)
         self.wait_decks(before, expected[before])
         self.wait_drop_handled()
-        self.assertEqual(os.listdir(locked), ["refused.yrp"])
+        self.assertEqual(os.listdir(locked), ["refused.rep"])
         self.assertEqual(self.program.error_boxes(), [])
         self.assertEqual(decks_of(after), expected[after])
 

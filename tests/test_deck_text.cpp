@@ -88,9 +88,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeckTextBuffer, testing::ValuesIn(SIZE_CASES),
 
 TEST(DeckText, CodesAreUnsignedDecimalWithoutPadding) {
     ResetTaskMemory();
-    const std::vector<uint32_t> codes = {0, 1, 9, 10, 2147483648u, 4294967295u, 89631139};
+    const std::vector<uint32_t> codes = {0, 1, 9, 10, 2147483648u, 4294967295u, 31415926};
     EXPECT_EQ(TextOf(codes, {}), "#created by Pelmora(Lunzetta)\r\n#main\r\n0\r\n1\r\n9\r\n10\r\n"
-                                 "2147483648\r\n4294967295\r\n89631139\r\n#extra\r\n");
+                                 "2147483648\r\n4294967295\r\n31415926\r\n#extra\r\n");
 }
 
 TEST(DeckText, NoBufferMeansNoText) {

@@ -29,45 +29,9 @@ static ReplayDescription SmallDecks(uint32_t options) {
     return d;
 }
 
-static ReplayDescription Truncated(Encoder encoder, uint32_t kept) {
-    ReplayDescription d = Good(encoder, 0, 0);
-    d.truncate = true;
-    d.keptStreamBytes = kept;
-    return d;
-}
-
-static ReplayDescription Declared(uint32_t bodySize) {
-    ReplayDescription d = SmallDecks(0);
-    d.declareBodySize = true;
-    d.declaredBodySize = bodySize;
-    return d;
-}
-
 static ReplayDescription Words(std::vector<uint32_t> words) {
     ReplayDescription d;
     d.recordWords = words;
-    return d;
-}
-
-static ReplayDescription HugeDictionary(Encoder encoder) {
-    ReplayDescription d = SmallDecks(0x20);
-    d.encoder = encoder;
-    d.overrideDictSize = true;
-    d.claimedDictSize = 0xFFFFFFFF;
-    return d;
-}
-
-static ReplayDescription PropsByte(uint8_t value) {
-    ReplayDescription d = SmallDecks(0);
-    d.overridePropsByte = true;
-    d.claimedPropsByte = value;
-    return d;
-}
-
-static ReplayDescription FirstByte(uint8_t value) {
-    ReplayDescription d = SmallDecks(0);
-    d.overrideFirstStreamByte = true;
-    d.claimedFirstStreamByte = value;
     return d;
 }
 
@@ -82,18 +46,18 @@ int main(int argc, char** argv) {
         {"good-wide-lead-sdk", Good(ENCODER_SDK, 0x2, 0x20)},
         {"good-small-decks", SmallDecks(0x20)},
         {"good-empty-decks", Words({0, 0, 0, 0})},
-        {"bad-truncated-sdk", Truncated(ENCODER_SDK, 300)},
-        {"bad-truncated-liblzma", Truncated(ENCODER_LIBLZMA, 40)},
-        {"bad-body-size-0", Declared(0)},
-        {"bad-body-size-short", Declared(80 + 16 + 20)},
-        {"bad-body-size-4-GiB", Declared(0xFFFFFFFF)},
+        {"bad-truncated-sdk", CutStream(Good(ENCODER_SDK, 0, 0), 300)},
+        {"bad-truncated-liblzma", CutStream(Good(ENCODER_LIBLZMA, 0, 0), 40)},
+        {"bad-body-size-0", DeclareBodySize(SmallDecks(0), 0)},
+        {"bad-body-size-short", DeclareBodySize(SmallDecks(0), 80 + 16 + 20)},
+        {"bad-body-size-4-GiB", DeclareBodySize(SmallDecks(0), 0xFFFFFFFF)},
         {"bad-main-count", Words({0xFFFFFFFF, 1, 2})},
         {"bad-extra-count", Words({1, 7, 0x3FFFFFFF, 1})},
-        {"bad-dictionary-4-GiB-sdk", HugeDictionary(ENCODER_SDK)},
-        {"bad-dictionary-4-GiB-liblzma", HugeDictionary(ENCODER_LIBLZMA)},
-        {"bad-properties", PropsByte(225)},
-        {"bad-lc-lp-over-4", PropsByte(4 + 9 * 1)},
-        {"bad-first-stream-byte", FirstByte(0x80)},
+        {"bad-dictionary-4-GiB-sdk", ClaimDictSize(SmallDecks(0x20), 0xFFFFFFFF)},
+        {"bad-dictionary-4-GiB-liblzma", ClaimDictSize(Good(ENCODER_LIBLZMA, 0, 0x20), 0xFFFFFFFF)},
+        {"bad-properties", ClaimPropsByte(SmallDecks(0), 225)},
+        {"bad-lc-lp-over-4", ClaimPropsByte(SmallDecks(0), 4 + 9 * 1)},
+        {"bad-first-stream-byte", SetFirstStreamByte(SmallDecks(0), 0x80)},
     };
     for (const Seed& seed : SEEDS) {
         std::string path = std::string(argv[1]) + "/" + seed.name;

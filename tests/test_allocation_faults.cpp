@@ -56,16 +56,7 @@ void PrintTo(const BalanceCase& c, std::ostream* out) {
 ReplayDescription Truncated() {
     ReplayDescription d;
     d.turnsBytes = 20000;
-    d.truncate = true;
-    d.keptStreamBytes = 500;
-    return d;
-}
-
-ReplayDescription Corrupt() {
-    ReplayDescription d;
-    d.overrideFirstStreamByte = true;
-    d.claimedFirstStreamByte = 1;
-    return d;
+    return CutStream(d, 500);
 }
 
 ReplayDescription FourDecks() {
@@ -78,7 +69,7 @@ const BalanceCase BALANCE_CASES[] = {
     {"good", ReplayDescription()},
     {"four_decks", FourDecks()},
     {"truncated", Truncated()},
-    {"corrupt", Corrupt()},
+    {"corrupt", SetFirstStreamByte(ReplayDescription(), 1)},
 };
 
 class BufferBalance : public testing::TestWithParam<BalanceCase> {};

@@ -49,55 +49,25 @@ ReplayDescription TenDigitDeck(uint32_t count) {
 
 // Many turns after the records, and the stream cut well after them.
 ReplayDescription TruncatedInTurns(Encoder encoder) {
-    ReplayDescription d;
-    d.encoder = encoder;
+    ReplayDescription d = WithEncoder(encoder, 0);
     d.turnsBytes = 60000;
-    d.truncate = true;
-    d.keptStreamBytes = 3000;
-    return d;
+    return CutStream(d, 3000);
 }
 
 // Four large decks, the stream cut inside the third.
 ReplayDescription TruncatedInRecords() {
-    ReplayDescription d;
-    d.options = 0x20;
+    ReplayDescription d = WithFlagsAndOptions(0, 0x20);
     for (uint32_t i = 0; i < 4; i++) {
         d.decks.push_back(RealisticDeck(3000, 0, 10 + i));
     }
-    d.truncate = true;
-    d.keptStreamBytes = 28000;
-    return d;
+    return CutStream(d, 28000);
 }
 
+// Two decks of ten codes, 48 bytes each.
 ReplayDescription DeclaredSize(uint32_t bodySize, Encoder encoder = ENCODER_SDK) {
-    ReplayDescription d;
-    d.encoder = encoder;
+    ReplayDescription d = WithEncoder(encoder, 0);
     d.decks = {RealisticDeck(10, 0, 1), RealisticDeck(10, 0, 2)};
-    d.declareBodySize = true;
-    d.declaredBodySize = bodySize;
-    return d;
-}
-
-ReplayDescription InvalidProperties() {
-    ReplayDescription d;
-    d.overridePropsByte = true;
-    d.claimedPropsByte = 225;
-    return d;
-}
-
-ReplayDescription FirstStreamByte(uint8_t value) {
-    ReplayDescription d;
-    d.overrideFirstStreamByte = true;
-    d.claimedFirstStreamByte = value;
-    return d;
-}
-
-ReplayDescription HugeDictionary(Encoder encoder) {
-    ReplayDescription d;
-    d.encoder = encoder;
-    d.overrideDictSize = true;
-    d.claimedDictSize = 0xFFFFFFFF;
-    return d;
+    return DeclareBodySize(d, bodySize);
 }
 
 ReplayDescription Words(std::vector<uint32_t> words) {
@@ -136,10 +106,11 @@ const ConversionCase CASES[] = {
     {"body_size_zero", DeclaredSize(0), 0, 0},
     {"end_marker_before_the_declared_size", DeclaredSize(5000, ENCODER_LIBLZMA), 0, 2},
     {"no_end_marker_and_a_larger_declared_size", DeclaredSize(5000, ENCODER_SDK), 1, 2},
-    {"invalid_properties", InvalidProperties(), 1, 0},
-    {"first_stream_byte_not_zero", FirstStreamByte(0x80), 1, 0},
-    {"dictionary_of_4_GiB_sdk", HugeDictionary(ENCODER_SDK), 0, 2},
-    {"dictionary_of_4_GiB_liblzma", HugeDictionary(ENCODER_LIBLZMA), 0, 2},
+    {"invalid_properties", ClaimPropsByte(Realistic(), 225), 1, 0},
+    {"first_stream_byte_not_zero", SetFirstStreamByte(Realistic(), 0x80), 1, 0},
+    {"dictionary_of_4_GiB_sdk", ClaimDictSize(WithEncoder(ENCODER_SDK, 0), 0xFFFFFFFF), 0, 2},
+    {"dictionary_of_4_GiB_liblzma", ClaimDictSize(WithEncoder(ENCODER_LIBLZMA, 0), 0xFFFFFFFF), 0,
+     2},
     {"main_count_0x3FFFFFFF", Words({0x3FFFFFFF, 1, 2, 3}), 0, 0},
     {"main_count_0xFFFFFFFF", Words({0xFFFFFFFF, 1, 2, 3}), 0, 0},
     {"extra_count_0xFFFFFFFF", Words({1, 7, 0xFFFFFFFF, 1, 2}), 0, 0},

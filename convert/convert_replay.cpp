@@ -14,20 +14,15 @@ static_assert(sizeof FIRST_DECK_SUFFIX - 1 == DECK_SUFFIX_LENGTH, "the suffix is
 
 static void SaveDeckFiles(char* path, char* deckNumber, const uint8_t* body, uint32_t bodyLength,
                           uint32_t flags) {
-    uint32_t offset;
-    uint32_t count = LocateDeckRecords(body, bodyLength, flags, &offset);
+    DeckRecord records[MAX_DECK_RECORDS];
+    uint32_t declared;
+    uint32_t count = ReadDeckRecords(body, bodyLength, flags, records, &declared);
     for (uint32_t i = 0; i < count; i++) {
-        DeckRecord record;
-        uint32_t recordSize = ReadDeckRecord(body, bodyLength, offset, &record);
-        if (recordSize == 0) {
-            return;
-        }
-        char* text = BuildDeckText(&record);
+        char* text = BuildDeckText(&records[i]);
         if (text) {
             SaveWholeFile(path, text, uint32_t(strlen(text)));
             TaskFree(text);
         }
-        offset += recordSize;
         ++*deckNumber;
     }
 }

@@ -11,12 +11,29 @@ static const char MAIN_LINE[] = "#main\r\n";
 static const char EXTRA_LINE[] = "#extra\r\n";
 
 enum : uint32_t {
-    // The three fixed lines; each code adds at most its digits and CR LF.
+    // The three fixed lines; each code adds its digits and CR LF.
     DECK_TEXT_FIXED_LENGTH =
         sizeof CREATED_BY_LINE - 1 + sizeof MAIN_LINE - 1 + sizeof EXTRA_LINE - 1,
-    CARD_LINE_LENGTH_MAX = CARD_CODE_DIGITS_MAX + 2,
 };
 static_assert(DECK_TEXT_FIXED_LENGTH == 46, "the three fixed lines take 46 bytes");
+
+static uint32_t DecimalDigits(uint32_t code) {
+    uint32_t digits = 1;
+    while (code >= 10) {
+        code /= 10;
+        digits++;
+    }
+    return digits;
+}
+
+// The bytes the code lines of `count` codes take.
+static uint64_t CodeLinesLength(const uint8_t* codes, uint32_t count) {
+    uint64_t length = 0;
+    for (uint32_t i = 0; i < count; i++) {
+        length += DecimalDigits(LoadWord32(codes + 4 * size_t(i))) + 2;
+    }
+    return length;
+}
 
 static char* AppendLine(char* end, const char* line, size_t length) {
     memcpy(end, line, length);
@@ -33,8 +50,10 @@ static char* AppendCodeLines(char* end, const uint8_t* codes, uint32_t count) {
 }
 
 char* BuildDeckText(const DeckRecord* record) {
+    // Measured before it is built, so that a deck of short codes asks for no more than it needs.
     uint64_t needed = DECK_TEXT_FIXED_LENGTH +
-                      CARD_LINE_LENGTH_MAX * (uint64_t(record->mainCount) + record->extraCount) + 1;
+                      CodeLinesLength(record->mainCodes, record->mainCount) +
+                      CodeLinesLength(record->extraCodes, record->extraCount) + 1;
     if (needed > UINT32_MAX) {
         return nullptr;
     }

@@ -16,5 +16,6 @@ enum : uint32_t {
 int FormatCardCode(uint32_t code, char* destination);
 
 // Gives the zero-terminated deck text of `record` in a TaskAlloc buffer of DECK_TEXT_SIZE
-// bytes, or larger when the text needs it; null when no buffer can be had.
+// bytes, or of the text's own length and terminator when that is more; null when no buffer
+// can be had.
 char* BuildDeckText(const DeckRecord* record);

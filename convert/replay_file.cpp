@@ -8,12 +8,12 @@
 
 #include <string.h>
 
-// The input is offered for the file's whole length from just after the header, so it ends
-// with the load buffer: what the decoder reads past the file's bytes is the zero tail.
+// The decoder is offered exactly the file's bytes after the header. A cut stream that ran on
+// into the zero tail would decode those zeros as data and could fill the body with them.
 static int DecodeInto(uint8_t* body, uint32_t room, const uint8_t* loadBuffer, uint32_t length,
                       const uint8_t* props, uint32_t* produced) {
     size_t outLength = room;
-    size_t inLength = length;
+    size_t inLength = length > REPLAY_HEADER_SIZE ? length - REPLAY_HEADER_SIZE : 0;
     int result = LzmaUncompress(body, &outLength, loadBuffer + REPLAY_HEADER_SIZE, &inLength, props,
                                 LZMA_PROPS_SIZE);
     *produced = outLength < room ? uint32_t(outLength) : room;
@@ -42,23 +42,34 @@ static uint32_t CountGoodBytes(uint8_t* body, uint32_t reported, uint32_t failed
     return good;
 }
 
-uint8_t* DecodeReplayBody(const uint8_t* loadBuffer, uint32_t length, ReplayHeader* header) {
+uint8_t* UnpackReplayBody(const uint8_t* loadBuffer, uint32_t length, ReplayHeader* header,
+                          int* failed) {
     memcpy(header, loadBuffer, REPLAY_HEADER_SIZE);
     uint32_t bodySize = LoadWord32(header->bodySize);
     StoreWord32(header->bodySize, 0);
+    *failed = 1;
 
     uint8_t* body = static_cast<uint8_t*>(TaskAlloc(bodySize));
     if (!body) {
-        ShowUnpackFailure();
         return nullptr;
     }
     uint32_t produced;
-    if (DecodeInto(body, bodySize, loadBuffer, length, header->lzmaProps, &produced) !=
+    if (DecodeInto(body, bodySize, loadBuffer, length, header->lzmaProps, &produced) ==
         LZMA_UNCOMPRESS_OK) {
+        *failed = 0;
+    } else {
         produced = CountGoodBytes(body, produced, bodySize, loadBuffer, length, header->lzmaProps);
-        ShowUnpackFailure();
     }
     StoreWord32(header->bodySize, produced);
+    return body;
+}
+
+uint8_t* DecodeReplayBody(const uint8_t* loadBuffer, uint32_t length, ReplayHeader* header) {
+    int failed;
+    uint8_t* body = UnpackReplayBody(loadBuffer, length, header, &failed);
+    if (failed) {
+        ShowUnpackFailure();
+    }
     return body;
 }
 
@@ -95,4 +106,20 @@ uint32_t ReadDeckRecord(const uint8_t* body, uint32_t bodyLength, uint32_t offse
     record->extraCount = extraCount;
     record->extraCodes = body + extraCountAt + 4;
     return uint32_t(end - offset);
+}
+
+uint32_t ReadDeckRecords(const uint8_t* body, uint32_t bodyLength, uint32_t headerFlags,
+                         DeckRecord records[MAX_DECK_RECORDS], uint32_t* declared) {
+    uint32_t offset = 0;
+    *declared = LocateDeckRecords(body, bodyLength, headerFlags, &offset);
+    uint32_t count = 0;
+    while (count < *declared) {
+        uint32_t size = ReadDeckRecord(body, bodyLength, offset, &records[count]);
+        if (size == 0) {
+            break;
+        }
+        offset += size;
+        count++;
+    }
+    return count;
 }

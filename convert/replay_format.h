@@ -16,6 +16,7 @@ enum : uint32_t {
     WIDE_LEAD_BLOCK_SIZE = 160,
     OPTIONS_OFFSET_AFTER_LEAD = 12,
     RECORDS_OFFSET_AFTER_LEAD = 16,
+    MAX_DECK_RECORDS = 4,
 };
 
 // Byte for byte as stored at the start of a replay file; numbers are little-endian.

@@ -10,13 +10,15 @@
 #include <unistd.h>
 
 int LoadWholeFile(const char* path, uint8_t** buffer, uint32_t* length) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO would hold the open until a writer came.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return 0;
     }
     struct stat status;
-    // A folder opens here but is no file: it is refused as Windows refuses it.
-    if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    // A folder, a FIFO, a socket or a device opens here but is no file: refused as Windows
+    // refuses a folder.
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         close(fd);
         return 0;
     }
@@ -52,8 +54,15 @@ void FreeLoadBuffer(uint8_t* buffer) {
 }
 
 uint32_t SaveWholeFile(const char* path, const void* bytes, uint32_t length) {
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Opened without truncating and without blocking, so that a FIFO, a device or a folder in
+    // the way of the name is left as it is and the name skipped, as a folder is on Windows.
+    int fd = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
+        return 0;
+    }
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || ftruncate(fd, 0) != 0) {
+        close(fd);
         return 0;
     }
     const uint8_t* from = static_cast<const uint8_t*>(bytes);

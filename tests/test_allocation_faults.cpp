@@ -1,6 +1,7 @@
 // The conversion when the task allocator gives no buffer, and its balance of buffers.
 #include "fake_task_memory.h"
 #include "replay_builder.h"
+#include "replay_report.h"
 #include "scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,18 @@ TEST_F(AllocationFaults, NoBodyBufferShowsTheFailureAndWritesNothing) {
     TaskMemory().failAt = 0;
     EXPECT_EQ(ConvertAndCountFailures(dir.File("r.rep")), 1);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"r.rep"});
+    EXPECT_EQ(TaskMemory().live, 0);
+}
+
+TEST_F(AllocationFaults, NoBodyBufferIsReportedAsTooLarge) {
+    std::vector<uint8_t> loadBuffer = BuildReplay(description);
+    uint32_t length = uint32_t(loadBuffer.size());
+    loadBuffer.resize(length + 32, 0);
+    TaskMemory().failAt = 0;
+    ReplayReport report;
+    EXPECT_EQ(ReadReplay(loadBuffer.data(), length, &report), nullptr);
+    EXPECT_EQ(report.outcome, REPLAY_TOO_LARGE);
+    EXPECT_EQ(report.deckCount, 0u);
     EXPECT_EQ(TaskMemory().live, 0);
 }
 

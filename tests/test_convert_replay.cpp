@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -202,12 +203,11 @@ TEST_P(ShortFile, ShowsTheFailureAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ShortFile, testing::Values(0, 3, 31, 32, 33, 37, 40, 64));
 
-// Whether the first `room` bytes of `body` come out of `replay` as the conversion offers it,
-// zero tail included. A decoding that fills its output has decoded them.
+// Whether the first `room` bytes of `body` come out of the file's own stream bytes. A decoding
+// that fills its output has decoded them.
 bool DecodesTruly(const std::vector<uint8_t>& replay, const std::vector<uint8_t>& body,
                   uint32_t room) {
     std::vector<uint8_t> input(replay.begin() + 32, replay.end());
-    input.resize(replay.size(), 0);
     std::vector<uint8_t> output(room);
     size_t produced = room;
     size_t consumed = input.size();
@@ -216,37 +216,42 @@ bool DecodesTruly(const std::vector<uint8_t>& replay, const std::vector<uint8_t>
            produced == room && std::equal(output.begin(), output.end(), body.begin());
 }
 
-// Replays cut at every other byte through their records: each deck whose record decodes
-// whole and true is written, however the decoder reports the failure after it.
-TEST(CutReplays, WriteEveryRecordThatDecodedWhole) {
+// A replay of two decks with nothing after its records, cut at every byte of its stream:
+// every deck file written is the true one; each deck whose record decodes whole from what is
+// left is written; a cut that leaves the body short shows the message.
+TEST(CutReplays, WriteOnlyTrueDecksAndEveryOneThatDecodedWhole) {
     for (Encoder encoder : {ENCODER_SDK, ENCODER_LIBLZMA}) {
         ReplayDescription d;
         d.encoder = encoder;
-        d.turnsBytes = 20000;
         std::vector<uint8_t> whole = BuildReplay(d);
         std::vector<uint8_t> body = BuildReplayBody(d);
         std::vector<DeckCodes> decks = DecksOf(d);
-        int fullyWritten = 0;
-        for (size_t cut = 40; cut < 900; cut += 2) {
+        int written = 0, wrong = 0, silentShort = 0;
+        for (size_t cut = 32; cut < whole.size(); cut++) {
             SCOPED_TRACE(testing::Message() << EncoderName(encoder) << " cut at " << cut);
             std::vector<uint8_t> replay(whole.begin(), whole.begin() + cut);
             ScratchDir dir;
             ASSERT_TRUE(WriteFileBytes(dir.File("r.rep"), replay));
-            EXPECT_EQ(ConvertAndCountFailures(dir.File("r.rep")), 1);
+            int failures = ConvertAndCountFailures(dir.File("r.rep"));
+            bool bodyWhole = DecodesTruly(replay, body, uint32_t(body.size()));
+            EXPECT_EQ(failures, bodyWhole ? 0 : 1);
+            silentShort += failures == 0 && !bodyWhole;
             uint32_t recordEnd = 96;
             for (size_t i = 0; i < decks.size(); i++) {
                 recordEnd += 8 + 4 * uint32_t(decks[i].main.size() + decks[i].extra.size());
-                if (!DecodesTruly(replay, body, recordEnd)) {
-                    break;
-                }
                 std::string text;
-                ASSERT_TRUE(
-                    ReadFileText(dir.File("r.rep" + std::to_string(i + 1) + ".ydk"), &text));
-                ASSERT_EQ(text, ExpectedDeckText(decks[i]));
-                fullyWritten += i + 1 == decks.size();
+                bool exists =
+                    ReadFileText(dir.File("r.rep" + std::to_string(i + 1) + ".ydk"), &text);
+                written += exists;
+                wrong += exists && text != ExpectedDeckText(decks[i]);
+                EXPECT_EQ(exists, DecodesTruly(replay, body, recordEnd)) << "deck " << i + 1;
             }
         }
-        EXPECT_GT(fullyWritten, 0) << "no cut came after the records";
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(silentShort, 0);
+        EXPECT_GT(written, 0);
+        std::printf("%s: %zu cuts, %d deck files written, %d wrong\n", EncoderName(encoder),
+                    whole.size() - 32, written, wrong);
     }
 }
 
@@ -298,6 +303,44 @@ TEST(DeckFiles, OneThatCannotBeCreatedKeepsTheOthersNumbers) {
         ASSERT_TRUE(ReadFileText(dir.File(name), &text)) << name;
         EXPECT_EQ(text, ExpectedDeckText(decks[size_t(number - 1)])) << name;
     }
+}
+
+// A FIFO has no writer here: opening it the ordinary way would wait for one forever.
+TEST(ReplayPaths, AFifoIsRefusedAtOnceAsAFolderIs) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo(dir.File("pipe.rep").c_str(), 0644), 0);
+    EXPECT_EQ(ConvertAndCountFailures(dir.File("pipe.rep")), 0);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"pipe.rep"});
+}
+
+TEST(DeckFiles, AFifoInTheWayOfOneNameIsSkipped) {
+    ScratchDir dir;
+    ReplayDescription d = Realistic();
+    ASSERT_TRUE(WriteFileBytes(dir.File("r.rep"), BuildReplay(d)));
+    ASSERT_EQ(mkfifo(dir.File("r.rep1.ydk").c_str(), 0644), 0);
+
+    EXPECT_EQ(ConvertAndCountFailures(dir.File("r.rep")), 0);
+    struct stat status;
+    ASSERT_EQ(stat(dir.File("r.rep1.ydk").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    std::string text;
+    ASSERT_TRUE(ReadFileText(dir.File("r.rep2.ydk"), &text));
+    EXPECT_EQ(text, ExpectedDeckText(DecksOf(d)[1]));
+}
+
+// A deck of a million codes of 0 takes 3 bytes a code, not the 12 a ten-digit code takes.
+TEST(DeckFiles, AHugeDeckOfShortCodesIsWrittenWhole) {
+    ScratchDir dir;
+    ReplayDescription d;
+    DeckCodes zeros;
+    zeros.main.assign(1000000, 0);
+    d.decks = {zeros, RealisticDeck(40, 15, 3)};
+    ASSERT_TRUE(WriteFileBytes(dir.File("r.rep"), BuildReplay(d)));
+    EXPECT_EQ(ConvertAndCountFailures(dir.File("r.rep")), 0);
+    std::string text;
+    ASSERT_TRUE(ReadFileText(dir.File("r.rep1.ydk"), &text));
+    EXPECT_EQ(text.size(), 46u + 3u * 1000000u);
+    EXPECT_EQ(text, ExpectedDeckText(zeros));
 }
 
 TEST(ReplayPaths, ThatCannotBeOpenedEndSilently) {

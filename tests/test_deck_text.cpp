@@ -86,6 +86,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeckTextBuffer, testing::ValuesIn(SIZE_CASES),
                              return std::string(info.param.name);
                          });
 
+// The buffer is the text's own length, measured from the digits, however short the codes.
+TEST(DeckTextBuffer, IsSizedFromTheDigitsOfTheCodes) {
+    const struct {
+        uint32_t code;
+        uint32_t count;
+    } cases[] = {{0, 1000}, {7, 5000}, {31415926, 200}, {4294967295u, 150}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " codes of " << c.code);
+        ResetTaskMemory();
+        std::vector<uint32_t> codes(c.count, c.code);
+        std::string text = TextOf(codes, {});
+        ASSERT_EQ(TaskMemory().sizes.size(), 1u);
+        EXPECT_EQ(TaskMemory().sizes[0], text.size() + 1);
+        EXPECT_EQ(text.size(), 46 + (std::to_string(c.code).size() + 2) * c.count);
+    }
+}
+
 TEST(DeckText, CodesAreUnsignedDecimalWithoutPadding) {
     ResetTaskMemory();
     const std::vector<uint32_t> codes = {0, 1, 9, 10, 2147483648u, 4294967295u, 31415926};

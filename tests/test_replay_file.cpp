@@ -59,32 +59,67 @@ std::vector<uint8_t> LoadBuffer(const std::vector<uint8_t>& file) {
     return buffer;
 }
 
-TEST(DecodeReplayBody, OffersTheFileLengthFromTheHeaderOnIncludingTheZeroTail) {
-    std::vector<uint8_t> file(40);
-    for (size_t i = 0; i < file.size(); i++) {
-        file[i] = uint8_t(0x80 + i);
+// The decoder sees the file's own bytes after the header and never the zero tail.
+TEST(DecodeReplayBody, OffersOnlyTheFileBytesAfterTheHeader) {
+    for (size_t length : {size_t(40), size_t(33), size_t(32), size_t(20), size_t(0)}) {
+        SCOPED_TRACE(testing::Message() << length << " bytes");
+        std::vector<uint8_t> file(length);
+        for (size_t i = 0; i < file.size(); i++) {
+            file[i] = uint8_t(0x80 + i);
+        }
+        std::vector<uint8_t> buffer = LoadBuffer(file);
+        StoreWord32(&buffer[16], 1000);
+        goodBytes = 0;
+        answer = LZMA_UNCOMPRESS_OK;
+        producedAnswer = 700;
+        lastCall = RecordedCall();
+
+        ReplayHeader header;
+        uint8_t* body = nullptr;
+        std::string said = CaptureStderr(
+            [&] { body = DecodeReplayBody(buffer.data(), uint32_t(length), &header); });
+        ASSERT_NE(body, nullptr);
+        TaskFree(body);
+
+        std::vector<uint8_t> expectedInput;
+        if (length > 32) {
+            expectedInput.assign(file.begin() + 32, file.end());
+        }
+        EXPECT_EQ(lastCall.input, expectedInput);
+        EXPECT_EQ(lastCall.outputLength, 1000u);
+        EXPECT_EQ(lastCall.propsSize, 5u);
+        EXPECT_EQ(0, memcmp(lastCall.props, &buffer[24], 5));
+        EXPECT_EQ(LoadWord32(header.bodySize), 700u) << "the header copy holds the produced count";
+        EXPECT_EQ(0, memcmp(header.unused0, buffer.data(), 16));
+        EXPECT_EQ(said, "");
     }
-    StoreWord32(&file[16], 1000);
-    std::vector<uint8_t> buffer = LoadBuffer(file);
-    goodBytes = 0;
-    answer = LZMA_UNCOMPRESS_OK;
-    producedAnswer = 700;
+}
+
+// The reporting form tells the failure and shows nothing; the dialog's form shows it once.
+TEST(UnpackReplayBody, ReportsAFailureWithoutShowingIt) {
+    std::vector<uint8_t> buffer = LoadBuffer(std::vector<uint8_t>(64, 0));
+    StoreWord32(&buffer[16], 300);
+    goodBytes = 120;
+    answer = LZMA_UNCOMPRESS_DATA_ERROR;
+    producedAnswer = 0;
 
     ReplayHeader header;
     uint8_t* body = nullptr;
-    std::string said = CaptureStderr([&] { body = DecodeReplayBody(buffer.data(), 40, &header); });
+    int failed = 0;
+    std::string said =
+        CaptureStderr([&] { body = UnpackReplayBody(buffer.data(), 64, &header, &failed); });
     ASSERT_NE(body, nullptr);
     TaskFree(body);
-
-    std::vector<uint8_t> expectedInput(file.begin() + 32, file.end());
-    expectedInput.resize(40, 0);
-    EXPECT_EQ(lastCall.input, expectedInput);
-    EXPECT_EQ(lastCall.outputLength, 1000u);
-    EXPECT_EQ(lastCall.propsSize, 5u);
-    EXPECT_EQ(0, memcmp(lastCall.props, &file[24], 5));
-    EXPECT_EQ(LoadWord32(header.bodySize), 700u) << "the header copy holds the produced count";
-    EXPECT_EQ(0, memcmp(header.unused0, file.data(), 16));
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(LoadWord32(header.bodySize), 120u);
     EXPECT_EQ(said, "");
+
+    goodBytes = 300;
+    said = CaptureStderr([&] { body = UnpackReplayBody(buffer.data(), 64, &header, &failed); });
+    ASSERT_NE(body, nullptr);
+    TaskFree(body);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(LoadWord32(header.bodySize), 300u);
 }
 
 TEST(DecodeReplayBody, FailureShowsTheMessageOnceAndStillGivesTheBody) {

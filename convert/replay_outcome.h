@@ -1,0 +1,23 @@
+// What became of one replay: one set of outcomes, the same words in every front end.
+#pragma once
+
+#include <stdint.h>
+
+enum ReplayOutcome : uint32_t {
+    // Found by the core from the replay's bytes.
+    REPLAY_CONVERTED,    // the body unpacked whole and held every deck it declares
+    REPLAY_DAMAGED,      // the body could not be unpacked past some point; decks before it read
+    REPLAY_NOT_A_REPLAY, // the body could not be unpacked and not one deck could be read
+    REPLAY_SHORT_BODY,   // the body unpacked whole but ends before the decks it declares
+    REPLAY_TOO_LARGE,    // no buffer for the file or its declared body could be had
+    // Found by a front end, reading the file or writing its deck files.
+    REPLAY_UNREADABLE,   // the file cannot be opened or read
+    REPLAY_WRITE_FAILED, // a deck file could not be written
+    REPLAY_NAME_CLASH,   // a deck file name was already taken by an earlier replay of the run
+    REPLAY_KEPT,         // every deck file it would write exists and was kept
+    REPLAY_SKIPPED,      // found in a folder and not a replay: left alone
+    REPLAY_OUTCOME_COUNT,
+};
+
+// The outcome's word, as in reports and page states: "converted", "not-a-replay", ...
+const char* ReplayOutcomeWord(ReplayOutcome outcome);

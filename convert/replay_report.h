@@ -1,0 +1,22 @@
+// One replay's bytes in, a report of what they hold out: for front ends that show or write
+// the decks themselves. Shows nothing and keeps no state, so threads may read replays at once.
+#pragma once
+
+#include "replay_format.h"
+#include "replay_outcome.h"
+
+#include <stdint.h>
+
+struct ReplayReport {
+    ReplayOutcome outcome;      // REPLAY_CONVERTED to REPLAY_TOO_LARGE
+    uint32_t declaredBodySize;  // the header's bodySize
+    uint32_t producedBodySize;  // the good bytes that unpacked
+    uint32_t declaredDeckCount; // 2 or 4; 0 when the options word did not unpack
+    uint32_t deckCount;         // the first this many records were read whole
+    DeckRecord decks[MAX_DECK_RECORDS];
+};
+
+// Unpacks the replay in `loadBuffer` (a load buffer of `length` file bytes and its zero tail)
+// and reads its deck records into `report`. Gives the body buffer the records point into,
+// to be returned with TaskFree, or null when no body buffer could be had.
+uint8_t* ReadReplay(const uint8_t* loadBuffer, uint32_t length, ReplayReport* report);

@@ -1,7 +1,11 @@
 // libFuzzer target: any bytes as a replay file, converted by the real ConvertReplayFile,
-// then the folder checked as a user would see it.
+// then the folder checked as a user would see it, and held against the report that the
+// other front ends read of the same bytes.
 #include "convert_replay.h"
 #include "deck_folder_check.h"
+#include "deck_text.h"
+#include "replay_report.h"
+#include "task_memory.h"
 #include "unpack_failure.h"
 
 #include <stdint.h>
@@ -50,9 +54,52 @@ static void WriteReplay(const char* path, const uint8_t* data, size_t size) {
     }
 }
 
+static int SameFileBytes(const char* path, const char* text) {
+    FILE* file = fopen(path, "rb");
+    if (!file) {
+        return 0;
+    }
+    size_t length = strlen(text);
+    std::string bytes(length + 1, '\0');
+    size_t got = fread(&bytes[0], 1, bytes.size(), file);
+    fclose(file);
+    return got == length && memcmp(bytes.data(), text, length) == 0;
+}
+
+// The report of the same bytes names the same decks the conversion wrote, and a failure
+// exactly when the conversion showed one.
+static int MatchesTheReport(const char* path, size_t pathLength, const uint8_t* data, size_t size) {
+    std::string loadBuffer(reinterpret_cast<const char*>(data), size);
+    loadBuffer.append(LOAD_TAIL_SIZE, '\0');
+    ReplayReport report;
+    uint8_t* body =
+        ReadReplay(reinterpret_cast<const uint8_t*>(loadBuffer.data()), uint32_t(size), &report);
+    int failed = report.outcome == REPLAY_DAMAGED || report.outcome == REPLAY_NOT_A_REPLAY ||
+                 report.outcome == REPLAY_TOO_LARGE;
+    int same = failed == (failuresShown == 1);
+    std::string deckPath(path, pathLength);
+    for (uint32_t i = 0; same && i < MAX_DECK_RECORDS; i++) {
+        std::string name = deckPath + char('1' + i) + ".ydk";
+        char* text = i < report.deckCount ? BuildDeckText(&report.decks[i]) : nullptr;
+        same = text ? SameFileBytes(name.c_str(), text) : access(name.c_str(), F_OK) != 0;
+        if (text) {
+            TaskFree(text);
+        }
+    }
+    if (body) {
+        TaskFree(body);
+    }
+    if (!same) {
+        fprintf(stderr, "the conversion and the report differ: outcome %s, %u decks\n",
+                ReplayOutcomeWord(report.outcome), report.deckCount);
+    }
+    return same;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReplayPath path;
     snprintf(path, sizeof path, "%s/%s", folder.c_str(), REPLAY_NAME);
+    size_t pathLength = strlen(path);
     WriteReplay(path, data, size);
 
     failuresShown = 0;
@@ -61,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fprintf(stderr, "the unpacking failure was shown %d times\n", failuresShown);
         abort();
     }
-    if (!CheckDeckFolder(folder.c_str(), REPLAY_NAME)) {
+    if (!CheckDeckFolder(folder.c_str(), REPLAY_NAME) ||
+        !MatchesTheReport(path, pathLength, data, size)) {
         abort();
     }
     ClearDeckFolder(folder.c_str(), REPLAY_NAME);

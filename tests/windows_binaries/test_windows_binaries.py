@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """Reads the cross-built Pelmora.exe and LZMA.dll back: the dialog template, the icon, the
-version block and the PE facts the program depends on (machine, subsystem, ASLR, DEP, imports
-and exports).
+version block and the PE facts the program depends on (machine, subsystem, ASLR, DEP, no SEH,
+imports and exports), and what a release needs of them (no time stamps, no symbols, no debug
+information, a debug link to the separate debug file).
 
 Usage: test_windows_binaries.py BIN_DIR [unittest arguments, e.g. a TestCase name]
 """
 import os
 import struct
+import zlib
 import sys
 import unittest
 
@@ -100,9 +102,58 @@ IMAGE_FILE_DLL = 0x2000
 IMAGE_SUBSYSTEM_WINDOWS_GUI = 2
 IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE = 0x0040
 IMAGE_DLLCHARACTERISTICS_NX_COMPAT = 0x0100
+IMAGE_DLLCHARACTERISTICS_NO_SEH = 0x0400
 IMAGE_DIRECTORY_ENTRY_BASERELOC = 5
+IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG = 10
+COFF_SYMBOL_SIZE = 18
 
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "shell32.dll", "ole32.dll", "msvcrt.dll"}
+
+# Every import of each file, as the program has always been linked: a hardening flag or a
+# runtime library that brings in another DLL or function changes what the program needs.
+EXPECTED_IMPORTS = {
+    "Pelmora.exe": {
+        "kernel32.dll": [
+            "CloseHandle", "CreateFileA", "DeleteCriticalSection", "EnterCriticalSection",
+            "ExitProcess", "FlushFileBuffers", "FreeLibrary", "GetFileSize", "GetLastError",
+            "GetModuleHandleA", "GetProcAddress", "GetStartupInfoA", "GlobalAlloc", "GlobalFree",
+            "InitializeCriticalSection", "LeaveCriticalSection", "LoadLibraryA", "ReadFile",
+            "SetUnhandledExceptionFilter", "Sleep", "TlsGetValue", "VirtualProtect",
+            "VirtualQuery", "WriteFile",
+        ],
+        "msvcrt.dll": [
+            "__getmainargs", "__initenv", "__p__acmdln", "__p__commode", "__p__fmode",
+            "__set_app_type", "__setusermatherr", "_amsg_exit", "_cexit", "_initterm", "_iob",
+            "_onexit", "abort", "calloc", "exit", "fprintf", "free", "fwrite", "malloc", "memcpy",
+            "signal", "strlen", "strncmp", "vfprintf",
+        ],
+        "ole32.dll": ["CoGetMalloc"],
+        "shell32.dll": ["DragFinish", "DragQueryFileA"],
+        "user32.dll": [
+            "DialogBoxParamA", "EndDialog", "LoadIconA", "MessageBoxA", "SendMessageA", "wsprintfA",
+        ],
+        "lzma.dll": ["LzmaUncompress"],
+    },
+    "LZMA.dll": {
+        "kernel32.dll": [
+            "DeleteCriticalSection", "EnterCriticalSection", "FreeLibrary", "GetLastError",
+            "GetModuleHandleA", "GetProcAddress", "InitializeCriticalSection",
+            "LeaveCriticalSection", "LoadLibraryA", "Sleep", "TlsGetValue", "VirtualProtect",
+            "VirtualQuery",
+        ],
+        "msvcrt.dll": [
+            "_amsg_exit", "_initterm", "_iob", "_lock", "_unlock", "abort", "calloc", "free",
+            "fwrite", "malloc", "realloc", "strlen", "strncmp", "vfprintf",
+        ],
+    },
+}
+
+# The sections a linked image needs at run time, and the one that names its debug file.
+RUNTIME_SECTIONS = {
+    ".text", ".data", ".rdata", ".eh_frame", ".bss", ".edata", ".idata", ".CRT", ".tls", ".rsrc",
+    ".reloc",
+}
+DEBUG_LINK_SECTION = ".gnu_debuglink"
 
 
 def load(name):
@@ -110,6 +161,10 @@ def load(name):
     if not os.path.isfile(path):
         raise AssertionError(f"{path} is missing: build the windows preset first")
     return pefile.PE(path)
+
+
+def debug_dir():
+    return os.path.join(os.path.dirname(os.path.abspath(BIN_DIR)), "debug")
 
 
 class Reader:
@@ -217,6 +272,36 @@ def imports_of(pe):
         ]
         for entry in pe.DIRECTORY_ENTRY_IMPORT
     }
+
+
+def string_table(pe):
+    """The COFF string table that follows the symbols: it holds the long section names."""
+    header = pe.FILE_HEADER
+    if header.PointerToSymbolTable == 0:
+        return b""
+    start = header.PointerToSymbolTable + header.NumberOfSymbols * COFF_SYMBOL_SIZE
+    (size,) = struct.unpack_from("<I", pe.__data__, start)
+    return bytes(pe.__data__[start : start + size])
+
+
+def section_names(pe):
+    """Each section's full name; a name of "/N" stands at offset N of the string table."""
+    table = string_table(pe)
+    names = []
+    for section in pe.sections:
+        name = section.Name.rstrip(b"\0").decode()
+        if name.startswith("/"):
+            offset = int(name[1:])
+            name = table[offset : table.index(b"\0", offset)].decode()
+        names.append(name)
+    return names
+
+
+def resource_directory_stamps(directory):
+    yield directory.struct.TimeDateStamp
+    for entry in directory.entries:
+        if hasattr(entry, "directory"):
+            yield from resource_directory_stamps(entry.directory)
 
 
 class ResourceListTest(unittest.TestCase):
@@ -351,11 +436,72 @@ class PortableExecutableTest(unittest.TestCase):
         for dll_imports in imports.values():
             self.assertNotIn("ChangeWindowMessageFilter", dll_imports)
 
+    def test_no_seh_flag_and_no_safe_seh_table(self):
+        for name, pe in (("Pelmora.exe", self.exe), ("LZMA.dll", self.dll)):
+            with self.subTest(file=name):
+                flags = pe.OPTIONAL_HEADER.DllCharacteristics
+                self.assertTrue(flags & IMAGE_DLLCHARACTERISTICS_NO_SEH)
+                load_config = pe.OPTIONAL_HEADER.DATA_DIRECTORY[IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG]
+                self.assertEqual(load_config.Size, 0)
+
+    def test_imports_are_exactly_the_programs(self):
+        for name, pe in (("Pelmora.exe", self.exe), ("LZMA.dll", self.dll)):
+            with self.subTest(file=name):
+                self.assertEqual(imports_of(pe), EXPECTED_IMPORTS[name])
+
     def test_lzma_dll_exports_lzma_uncompress_undecorated(self):
         self.assertLessEqual(set(imports_of(self.dll)), SYSTEM_DLLS)
         exports = [symbol.name.decode() for symbol in self.dll.DIRECTORY_ENTRY_EXPORT.symbols]
         self.assertEqual(exports, ["LzmaUncompress"])
         self.assertEqual(self.dll.DIRECTORY_ENTRY_EXPORT.name, b"LZMA.dll")
+
+
+class ReleaseFactsTest(unittest.TestCase):
+    """Two builds of one commit must give the same bytes, and users get no symbols."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.files = {name: load(name) for name in ("Pelmora.exe", "LZMA.dll")}
+
+    def test_every_time_stamp_is_zero(self):
+        for name, pe in self.files.items():
+            with self.subTest(file=name):
+                self.assertEqual(pe.FILE_HEADER.TimeDateStamp, 0)
+                for entry in pe.DIRECTORY_ENTRY_IMPORT:
+                    self.assertEqual(entry.struct.TimeDateStamp, 0, entry.dll)
+                if hasattr(pe, "DIRECTORY_ENTRY_RESOURCE"):
+                    stamps = set(resource_directory_stamps(pe.DIRECTORY_ENTRY_RESOURCE))
+                    self.assertEqual(stamps, {0})
+                # A debug directory would carry a time stamp of its own.
+                self.assertFalse(hasattr(pe, "DIRECTORY_ENTRY_DEBUG"))
+        self.assertEqual(self.files["LZMA.dll"].DIRECTORY_ENTRY_EXPORT.struct.TimeDateStamp, 0)
+
+    def test_no_symbols_and_no_debug_sections(self):
+        for name, pe in self.files.items():
+            with self.subTest(file=name):
+                self.assertEqual(pe.FILE_HEADER.NumberOfSymbols, 0)
+                names = section_names(pe)
+                self.assertLessEqual(set(names), RUNTIME_SECTIONS | {DEBUG_LINK_SECTION}, names)
+                # Past the last section there is only the string table of the long names.
+                end = max(s.PointerToRawData + s.SizeOfRawData for s in pe.sections)
+                self.assertEqual(len(pe.__data__), end + len(string_table(pe)))
+
+    def test_debug_link_names_the_debug_file_beside_the_build(self):
+        for name, pe in self.files.items():
+            with self.subTest(file=name):
+                names = section_names(pe)
+                self.assertIn(DEBUG_LINK_SECTION, names)
+                link = pe.sections[names.index(DEBUG_LINK_SECTION)].get_data()
+                file_name = link[: link.index(b"\0")].decode()
+                self.assertEqual(file_name, name + ".debug")
+                # The name, padded to four bytes, then the CRC-32 of the whole debug file.
+                crc_offset = (len(file_name) + 1 + 3) & ~3
+                (crc,) = struct.unpack_from("<I", link, crc_offset)
+                debug_path = os.path.join(debug_dir(), file_name)
+                with open(debug_path, "rb") as debug_file:
+                    debug = debug_file.read()
+                self.assertEqual(zlib.crc32(debug), crc, f"{debug_path} is not this build's")
+                self.assertEqual(pefile.PE(data=debug).FILE_HEADER.TimeDateStamp, 0)
 
 
 if __name__ == "__main__":

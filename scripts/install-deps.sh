@@ -12,7 +12,11 @@ packages=(
     xvfb xdotool x11-utils x11-apps libx11-dev
     fonts-wqy-microhei fonts-wine locales
     python3 python3-pefile imagemagick zip e2fsprogs
+    emscripten chromium chromium-driver python3-selenium
 )
+# The page's build needs node and npm; where another node is installed, Debian's would conflict.
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,0 +1,111 @@
+// The replays a drop or a picker brings: each a File with the path the page shows for it,
+// relative to a dropped or chosen folder. Folders are walked in name order and their deck
+// files left out; a file dropped or chosen by itself is always tried, whatever its name.
+
+function isDeckFile(name) {
+    return name.endsWith('.ydk');
+}
+
+function byName(a, b) {
+    return a.name < b.name ? -1 : a.name > b.name ? 1 : 0;
+}
+
+// The order of a walk: folder by folder, each in name order.
+function comparePaths(a, b) {
+    const left = a.split('/');
+    const right = b.split('/');
+    for (let i = 0; i < left.length && i < right.length; i++) {
+        if (left[i] !== right[i]) {
+            return left[i] < right[i] ? -1 : 1;
+        }
+    }
+    return left.length - right.length;
+}
+
+// An entry that cannot be read still gets its row, with no file to read.
+function unreadable(path, name) {
+    return { file: null, path, name };
+}
+
+function readAllEntries(folder) {
+    const reader = folder.createReader();
+    const entries = [];
+    // Each call gives the next part of the folder, and an empty one at its end.
+    return new Promise((resolve, reject) => {
+        const next = () => reader.readEntries((part) => {
+            if (!part.length) {
+                resolve(entries);
+                return;
+            }
+            entries.push(...part);
+            next();
+        }, reject);
+        next();
+    });
+}
+
+function entryFile(entry) {
+    return new Promise((resolve, reject) => entry.file(resolve, reject));
+}
+
+async function walkFolder(folder, prefix, found) {
+    let entries;
+    try {
+        entries = await readAllEntries(folder);
+    } catch (error) {
+        found.push(unreadable(prefix || folder.name, folder.name));
+        return;
+    }
+    entries.sort(byName);
+    for (const entry of entries) {
+        const path = prefix + entry.name;
+        if (entry.isDirectory) {
+            await walkFolder(entry, path + '/', found);
+        } else if (!isDeckFile(entry.name)) {
+            try {
+                found.push({ file: await entryFile(entry), path, name: entry.name });
+            } catch (error) {
+                found.push(unreadable(path, entry.name));
+            }
+        }
+    }
+}
+
+// Takes what it needs from the drop at once, as the items are gone once the event is over.
+export function droppedFiles(dataTransfer) {
+    const taken = [];
+    for (const item of dataTransfer.items) {
+        if (item.kind !== 'file') {
+            continue;
+        }
+        const entry = item.webkitGetAsEntry ? item.webkitGetAsEntry() : null;
+        taken.push(entry && entry.isDirectory ? { folder: entry } : { file: item.getAsFile() });
+    }
+    return (async () => {
+        const found = [];
+        for (const { folder, file } of taken) {
+            if (folder) {
+                await walkFolder(folder, '', found);
+            } else if (file) {
+                found.push({ file, path: file.name, name: file.name });
+            }
+        }
+        return found;
+    })();
+}
+
+export function pickedFiles(fileList) {
+    return Array.from(fileList, (file) => ({ file, path: file.name, name: file.name }));
+}
+
+// A chosen folder's files carry paths that start with the folder's own name.
+export function pickedFolder(fileList) {
+    const found = [];
+    for (const file of fileList) {
+        const path = file.webkitRelativePath.split('/').slice(1).join('/') || file.name;
+        if (!isDeckFile(file.name)) {
+            found.push({ file, path, name: file.name });
+        }
+    }
+    return found.sort((a, b) => comparePaths(a.path, b.path));
+}

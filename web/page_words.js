@@ -1,0 +1,109 @@
+// The page's texts in English and in Chinese (Simplified); the Chinese follows the Windows
+// dialog's own wording. Keys of `states` are the core's outcome words.
+
+const MIB = 1024 * 1024;
+
+export const WORDS = {
+    en: {
+        heading: 'Pelmora: replays to deck files',
+        language: 'Language',
+        dropHere: 'Drop replay files here',
+        dropNote: 'Or a folder, or choose them below. Each replay gives two or four deck files (.ydk).',
+        chooseFiles: 'Choose replays…',
+        chooseFolder: 'Choose a folder…',
+        downloadAll: 'Download all (.zip)',
+        clear: 'Clear the list',
+        privacy: 'The replays are read in this browser and never leave your computer.',
+        noWasm: 'This browser cannot run WebAssembly, which the page needs to read replays. ' +
+            'A current Chrome, Edge, Firefox or Safari can.',
+        coreFailed: 'The converter could not be started: ',
+        progress: (done, total) => `Converting: ${done} of ${total}`,
+        summary: (replays, files) => `${replays} replays, ${files} deck files.`,
+        deck: (number) => `Deck ${number}`,
+        counts: (main, extra) => `main ${main}, extra ${extra}`,
+        main: 'main:',
+        extra: 'extra:',
+        save: (name) => `Save ${name}`,
+        states: {
+            'converted': 'converted',
+            'damaged': 'damaged',
+            'not-a-replay': 'not a replay',
+            'short-body': 'short body',
+            'too-large': 'too large',
+            'unreadable': 'cannot be read',
+            'name-clash': 'name taken',
+        },
+        messages: {
+            'damaged': (r) => `The body could not be unpacked past byte ${r.producedBodySize} ` +
+                `of ${r.declaredBodySize}: ${r.decks.length} of ${r.declaredDeckCount} decks read.`,
+            'not-a-replay': () => 'Its body could not be unpacked and no deck could be read: ' +
+                'this file is not a replay.',
+            'short-body': (r) => r.declaredDeckCount
+                ? `The body ends before its decks: ${r.decks.length} of ` +
+                  `${r.declaredDeckCount} decks read.`
+                : 'The body ends before its decks: no deck read.',
+            'too-large': (r) => r.tooLargeToRead
+                ? `The file is larger than ${r.fileSizeCap / MIB} MiB: too large to read.`
+                : `No memory could be had for its body of ${r.declaredBodySize} bytes.`,
+            'unreadable': () => 'The browser could not read this file.',
+            'name-clash': () => 'An earlier replay in the list has the same name, so its deck ' +
+                'files would too: nothing is offered for this one.',
+        },
+    },
+    zh: {
+        heading: 'Pelmora · 录像转卡组',
+        language: '语言',
+        dropHere: '把录像文件拖放到这里',
+        dropNote: '也可以拖放文件夹，或在下面选择。每个录像生成卡组文件 2~4 个 (.ydk)。',
+        chooseFiles: '选择录像文件…',
+        chooseFolder: '选择文件夹…',
+        downloadAll: '全部下载 (.zip)',
+        clear: '清空列表',
+        privacy: '录像文件只在本浏览器中读取，不会离开你的电脑。',
+        noWasm: '本浏览器不能运行 WebAssembly，无法读取录像。请使用新版的 Chrome、Edge、Firefox 或 Safari。',
+        coreFailed: '转换程序无法启动：',
+        progress: (done, total) => `正在转换：${done}/${total}`,
+        summary: (replays, files) => `录像 ${replays} 个，卡组文件 ${files} 个。`,
+        deck: (number) => `卡组 ${number}`,
+        counts: (main, extra) => `主卡组 ${main}，额外卡组 ${extra}`,
+        main: '主卡组：',
+        extra: '额外卡组：',
+        save: (name) => `保存 ${name}`,
+        states: {
+            'converted': '已转换',
+            'damaged': '文件解压失败',
+            'not-a-replay': '不是录像文件',
+            'short-body': '内容不完整',
+            'too-large': '文件过大',
+            'unreadable': '无法读取',
+            'name-clash': '重名',
+        },
+        messages: {
+            'damaged': (r) => `文件解压失败：只解出 ${r.declaredBodySize} 字节中的 ` +
+                `${r.producedBodySize} 字节，读出卡组 ${r.decks.length}/${r.declaredDeckCount} 个。`,
+            'not-a-replay': () => '文件解压失败，读不出卡组：这不是录像文件。',
+            'short-body': (r) => r.declaredDeckCount
+                ? `内容在卡组之前结束：读出卡组 ${r.decks.length}/${r.declaredDeckCount} 个。`
+                : '内容在卡组之前结束：没有读出卡组。',
+            'too-large': (r) => r.tooLargeToRead
+                ? `文件大于 ${r.fileSizeCap / MIB} MiB，过大，无法读取。`
+                : `内存不足，无法容纳 ${r.declaredBodySize} 字节的内容。`,
+            'unreadable': () => '浏览器无法读取这个文件。',
+            'name-clash': () => '列表中前面的录像与它同名，卡组文件也会同名：这个录像不提供卡组文件。',
+        },
+    },
+};
+
+// The page's language from the browser's preferences: Chinese for any zh, else English.
+export function preferredLanguage(languages) {
+    for (const tag of languages) {
+        const primary = tag.toLowerCase().split('-')[0];
+        if (primary === 'zh') {
+            return 'zh';
+        }
+        if (primary === 'en') {
+            return 'en';
+        }
+    }
+    return 'en';
+}

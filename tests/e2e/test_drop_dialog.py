@@ -115,6 +115,28 @@ class DropDialogCase(unittest.TestCase):
         self.assertEqual(decks_of(replay), expected)
         self.assertEqual(self.program.error_boxes(), [])
 
+    def drop_counting_boxes(self, replay):
+        """Drops `replay` with a good replay listed before it, and so converted after it;
+        dismisses each error box shown until the good replay's deck files are written, and
+        gives their number. While a box is up, `replay` has no deck file."""
+        directory = os.path.join(self.work, "after")
+        os.makedirs(directory, exist_ok=True)
+        after = self.make_replay(os.path.join(directory, "%d.rep" % len(os.listdir(directory))))
+        after_decks = self.native_decks(after)
+        self.drop(after, replay)
+        boxes = 0
+        while True:
+            shown = poll(lambda: self.program.error_boxes() or decks_of(after) == after_decks,
+                         WORK_TIMEOUT, "an error box or the decks of " + after)
+            if shown is True:
+                break
+            self.assertEqual(len(shown), 1, "one error box at a time")
+            self.assertEqual(decks_of(replay), {}, "no deck file while the box is up")
+            self.program.dismiss_error_box(shown[0])
+            boxes += 1
+        self.wait_drop_handled()
+        return boxes
+
 
 def decks_of(replay):
     """The deck files beside `replay`: {"1.ydk": bytes, ...}."""

@@ -4,6 +4,7 @@
 #include "bench_replays.h"
 #include "convert_replay.h"
 #include "decoding_floor.h"
+#include "median_reporter.h"
 #include "peak_memory.h"
 #include "replay_builder.h"
 
@@ -13,7 +14,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -55,23 +55,6 @@ static void FloorAll(benchmark::State& state, const BenchReplays* replays) {
         }
     }
 }
-
-// Keeps the median real time of every benchmark, by the name it was registered under.
-class MedianReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> medians;
-
-    MedianReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.aggregate_name == "median") {
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 // The peak memory one conversion adds to a child that has converted a tiny replay; gives 1
 // when it stays within the file, the body, the dictionary the decoder may keep, and the allowance.

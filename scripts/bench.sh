@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmark programs in the native tree and runs them: ConvertReplayFile on 1,000
-# replays through each decoder against the liblzma floor, and the peak memory of one
-# conversion. Ends with one ratio line per body size and decoder. PELMORA_BENCH_DIR chooses
+# replays through each decoder against the liblzma floor, the peak memory of one conversion,
+# and the command on 1,000 and 10,000 replays. Ends with one ratio line per body size and
+# decoder, and the command's lines. PELMORA_BENCH_DIR chooses
 # where the replays go (default: /dev/shm when it is a roomy tmpfs, else TMPDIR or /tmp).
 set -euo pipefail
 
@@ -9,7 +10,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 cmake --preset native >/dev/null
-cmake --build --preset native --target bench_conversion_liblzma bench_conversion_sdk >/dev/null
+cmake --build --preset native --target bench_conversion_liblzma bench_conversion_sdk bench_cli >/dev/null
 
 if [[ -z ${PELMORA_BENCH_DIR:-} ]]; then
     PELMORA_BENCH_DIR=${TMPDIR:-/tmp}
@@ -33,6 +34,13 @@ for decoder in liblzma sdk; do
         ratios+=("$line")
     done < <(grep -E '^(conversion|sdk)/floor ' "$log")
 done
+log=build/native/bench-cli.log
+if ! build/native/bench/bench_cli --benchmark_enable_random_interleaving=true | tee "$log"; then
+    status=1
+fi
+while IFS= read -r line; do
+    ratios+=("$line")
+done < <(grep -E '^(cli/floor|batch/serial|batch peak memory) ' "$log")
 for line in "${ratios[@]}"; do
     echo "$line"
 done

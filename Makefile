@@ -1,5 +1,5 @@
 # Front door. `make test` and `make run` install what they need, then build with CMake.
-.PHONY: all deps windows native build test run dist fuzz bench clean
+.PHONY: all deps windows native build test run dist fuzz bench web clean
 
 FUZZ_SECONDS ?= 60
 
@@ -37,6 +37,11 @@ fuzz: deps
 
 bench: deps
 	scripts/bench.sh
+
+# The page, built into build/web and served on http://127.0.0.1:8000 until interrupted.
+web: deps
+	scripts/build-web.sh
+	/usr/bin/python3 -B scripts/serve-web.py build/web 8000
 
 clean:
 	rm -rf build dist

@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
-# Packs the built Windows program for users: dist/Pelmora-win32.zip with Pelmora.exe,
-# LZMA.dll and a README.txt. Run after building the windows preset (`make dist` does both).
+# Makes the release in dist/: Pelmora-win32.zip (Pelmora.exe, LZMA.dll, README.txt), the
+# command's pelmora_V_amd64.deb and the page's pelmora-web.zip, with SHA256SUMS over them and
+# BUILDINFO.txt beside. One commit gives the same bytes wherever, whenever and by whomever it
+# is built. Run after building the windows preset (`make dist` does both).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+dist=$root/dist
 bin_dir=$root/build/windows/bin
-archive=$root/dist/Pelmora-win32.zip
+release_tree=$root/build/release
+
+# Archives take their times from the commit and their modes from here, not from the caller.
+umask 022
+export LC_ALL=C.UTF-8 TZ=UTC
+# Outside a git checkout: the first second of 2024.
+SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 1704067200)
+export SOURCE_DATE_EPOCH
 
 for file in Pelmora.exe LZMA.dll; do
     if [[ ! -f $bin_dir/$file ]]; then
@@ -14,10 +24,12 @@ for file in Pelmora.exe LZMA.dll; do
     fi
 done
 
-staging=$(mktemp -d)
-trap 'rm -rf "$staging"' EXIT
+rm -rf "$dist"
+mkdir -p "$dist"
+windows_staging=$(mktemp -d)
+trap 'rm -rf "$windows_staging"' EXIT
 
-cp "$bin_dir/Pelmora.exe" "$bin_dir/LZMA.dll" "$staging/"
+cp "$bin_dir/Pelmora.exe" "$bin_dir/LZMA.dll" "$windows_staging/"
 # Notepad on every Windows version reads UTF-8 with a byte-order mark and CR LF lines.
 {
     printf '\xEF\xBB\xBF'
@@ -41,9 +53,23 @@ read are still written. Close the window to quit.
 2. 运行 Pelmora.exe。
 3. 把录像文件拖放到窗口上, 会在录像文件的同目录内生成卡组文件 2~4 个 (.ydk)。
 TEXT
-} >"$staging/README.txt"
+} >"$windows_staging/README.txt"
+"$root/scripts/dist-zip.sh" "$dist/Pelmora-win32.zip" "$windows_staging" \
+    Pelmora.exe LZMA.dll README.txt
 
-mkdir -p "$root/dist"
-rm -f "$archive"
-(cd "$staging" && zip -q -X "$archive" Pelmora.exe LZMA.dll README.txt)
-echo "$archive"
+if cmake --list-presets=configure 2>/dev/null | grep -q '"release"'; then
+    cmake --preset release -B "$release_tree" -DPELMORA_REPRODUCIBLE=ON >/dev/null
+    cmake --build "$release_tree"
+    rm -rf "$release_tree/package"
+    (cd "$release_tree" && cpack -G DEB -B "$release_tree/package" >/dev/null)
+    cp "$release_tree"/package/pelmora_*.deb "$dist/"
+fi
+
+if [[ -x $root/scripts/build-web.sh ]]; then
+    "$root/scripts/build-web.sh" "$root/build/web"
+    "$root/scripts/dist-zip.sh" "$dist/pelmora-web.zip" "$root/build/web"
+fi
+
+(cd "$dist" && sha256sum -- * >SHA256SUMS)
+"$root/scripts/dist-buildinfo.sh" >"$dist/BUILDINFO.txt"
+ls -l "$dist"

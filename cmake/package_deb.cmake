@@ -1,0 +1,30 @@
+# The Debian package of the command: `cpack` in a release tree makes pelmora_V_amd64.deb from
+# what the tree installs (the command and its manual page), V being the version block's numbers.
+if(WIN32)
+    return()
+endif()
+
+file(STRINGS ${PROJECT_SOURCE_DIR}/resources/version.h version_line
+     REGEX "^#define PELMORA_VERSION_NUMBERS ")
+string(REGEX REPLACE "^#define PELMORA_VERSION_NUMBERS +" "" version_numbers "${version_line}")
+string(REGEX REPLACE " *, *" "." PELMORA_PACKAGE_VERSION "${version_numbers}")
+if(NOT PELMORA_PACKAGE_VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+$")
+    message(FATAL_ERROR "resources/version.h: no four numbers in PELMORA_VERSION_NUMBERS")
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME pelmora)
+set(CPACK_PACKAGE_VERSION ${PELMORA_PACKAGE_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "converts replay files of a card game into deck files")
+string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "pelmora reads replay files and writes the two or four decks played in each as deck "
+    "text files (.ydk) beside the replay or into a given folder. It walks folders, converts "
+    "on every core, and can report each replay as a line of JSON for scripts.")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER
+    "Seed 65f7c615 maintainers <maintainers@users.noreply.c-seed-65f7c615.example>")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+include(CPack)

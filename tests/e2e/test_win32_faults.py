@@ -1,20 +1,28 @@
 #!/usr/bin/python3
 """Faults that only the real 32-bit program under Windows meets, each with its outcome: a body
-too large for any buffer, a deck file that another program holds open, a directory where no
-file may be created.
+too large for any buffer, a deck whose text takes hundreds of megabytes, a deck file that another
+program holds open, a directory where no file may be created.
 
     E2E_CONFIG=build/native/tests/e2e/e2e_config.json test_win32_faults.py [CLASS[.TEST]]
 """
+import filecmp
 import os
+import shutil
 import subprocess
 import unittest
 
 from test_drop_dialog import CONFIG, DropDialogCase, decks_of, write_bytes
+from wine_session import poll
 
 # No 32-bit process can have a buffer of this many bytes.
 UNAVAILABLE_BODY_SIZE = "0xFFFFFFFF"
 FOUR_DECKS = "0x20"
 OLD_DECK_CONTENT = b"an earlier deck file, held open by another program\r\n"
+# Codes of 0 in one deck: a body of 400 MB and a deck text of 300 MB, which the 32-bit program
+# can have side by side under Wine (a body of 568 MB it cannot). At 12 bytes a code the text
+# would ask for 1.2 GB.
+ZERO_DECK_CODES = 100000000
+ZERO_DECK_TIMEOUT = 90.0
 
 
 class Win32FaultsTest(DropDialogCase):
@@ -44,6 +52,30 @@ class Win32FaultsTest(DropDialogCase):
         self.drop_one(good, expected)
         self.assertEqual(self.new_entries(listing), sorted("good.rep" + suffix
                                                            for suffix in expected))
+
+    def test_deck_of_short_codes(self):
+        """A deck of 300 MB of text is written whole, and so is the deck after it."""
+        replay = os.path.join(self.work, "zeros.rep")
+        subprocess.run([CONFIG["make_zero_deck_replay"], str(ZERO_DECK_CODES), replay],
+                       check=True)
+        native = os.path.join(self.work, "native", "zeros.rep")
+        os.makedirs(os.path.dirname(native))
+        shutil.copyfile(replay, native)
+        subprocess.run([CONFIG["convert_native"], native], check=True)
+        # Hundreds of megabytes a run: removed whatever the outcome.
+        for path in (replay, native):
+            for suffix in ("1.ydk", "2.ydk"):
+                self.addCleanup(remove_if_present, path + suffix)
+
+        self.drop(replay)
+        # Deck 2 is written once deck 1 is whole.
+        poll(lambda: os.path.exists(replay + "2.ydk"), ZERO_DECK_TIMEOUT, "deck file 2")
+        self.wait_drop_handled()
+        self.assertEqual(self.program.error_boxes(), [])
+        for suffix in ("1.ydk", "2.ydk"):
+            self.assertTrue(os.path.isfile(native + suffix), "the native core writes " + suffix)
+            self.assertTrue(os.path.isfile(replay + suffix), suffix + " written")
+            self.assertTrue(filecmp.cmp(replay + suffix, native + suffix, shallow=False), suffix)
 
     def test_deck_file_held_open(self):
         """The held file is skipped, unchanged; the others are written with their numbers."""
@@ -90,6 +122,11 @@ class Win32FaultsTest(DropDialogCase):
             return
         raise AssertionError("this file system lets root create files in an immutable "
                              "directory: the case cannot be set up here")
+
+
+def remove_if_present(path):
+    if os.path.exists(path):
+        os.remove(path)
 
 
 if __name__ == "__main__":

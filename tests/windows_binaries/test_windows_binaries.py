@@ -7,6 +7,7 @@ information, a debug link to the separate debug file).
 Usage: test_windows_binaries.py BIN_DIR [unittest arguments, e.g. a TestCase name]
 """
 import os
+import re
 import struct
 import zlib
 import sys
@@ -485,6 +486,18 @@ class ReleaseFactsTest(unittest.TestCase):
                 # Past the last section there is only the string table of the long names.
                 end = max(s.PointerToRawData + s.SizeOfRawData for s in pe.sections)
                 self.assertEqual(len(pe.__data__), end + len(string_table(pe)))
+
+    def test_no_file_names_the_build_folder(self):
+        tree = os.path.dirname(os.path.abspath(BIN_DIR))
+        # dlltool makes symbol names of its output path with every other character as "_".
+        forms = [tree.encode(), re.sub(r"[^A-Za-z0-9]", "_", tree).encode()]
+        for name in self.files:
+            for path in (os.path.join(BIN_DIR, name), os.path.join(debug_dir(), name + ".debug")):
+                with open(path, "rb") as binary:
+                    data = binary.read()
+                for form in forms:
+                    with self.subTest(file=path, form=form):
+                        self.assertNotIn(form, data)
 
     def test_debug_link_names_the_debug_file_beside_the_build(self):
         for name, pe in self.files.items():

@@ -1,0 +1,297 @@
+// The producer, the workers and the ordered stage, meeting under one lock. The producer runs
+// at most a window of replays ahead of the ordered stage, so memory is bounded by the window
+// and the workers, not by the batch.
+#include "batch.h"
+
+#include "convert_job.h"
+#include "deck_claims.h"
+#include "path_source.h"
+#include "progress_bar.h"
+#include "replay_job.h"
+#include "report_json.h"
+#include "report_text.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <thread>
+#include <vector>
+
+enum : unsigned {
+    WINDOW_PER_JOB = 16,
+    WINDOW_MIN = 64,
+    JSON_OUTPUT_BUFFER_SIZE = 64 * 1024,
+};
+
+static const int EXIT_CLOSED_OUTPUT = 128 + 13; // as for SIGPIPE
+
+static std::string WorkingFolder() {
+    std::vector<char> buffer(4096);
+    while (!getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE) {
+            return "";
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+static mode_t CurrentUmask() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+class Batch {
+  public:
+    Batch(const Options& options, unsigned jobs, RunStop* stop);
+    int Run();
+
+  private:
+    void Produce();
+    void Work(unsigned worker);
+    void Emit(ReplayJob* job);
+    void WriteOutput(const std::string& text);
+    void FlushOutput();
+    void OutputFailed(int error);
+    void WakeAll();
+
+    const Options& options_;
+    unsigned jobs_;
+    RunStop* stop_;
+    ConvertSettings settings_;
+    DeckClaims claims_;
+    // One per worker, and the last for the ordered stage's writes.
+    std::unique_ptr<TempSlot[]> slots_;
+    ProgressBar progress_;
+    bool stdoutIsTerminal_;
+
+    std::mutex lock_;
+    std::condition_variable workReady_;
+    std::condition_variable resultReady_;
+    std::condition_variable windowFree_;
+    std::deque<ReplayJob*> queue_;
+    std::vector<ReplayJob*> window_; // job number modulo its size
+    uint64_t produced_ = 0;
+    uint64_t emitted_ = 0;
+    bool sourceDone_ = false;
+    std::atomic<uint64_t> listed_{0};
+
+    // The ordered stage's own.
+    RunCounts counts_;
+    uint64_t reported_ = 0;
+    bool anyFailure_ = false;
+    bool outputClosed_ = false;
+    std::string jsonLine_;
+};
+
+Batch::Batch(const Options& options, unsigned jobs, RunStop* stop)
+    : options_(options), jobs_(jobs),
+      stop_(stop), settings_{options.noClobber, options.dryRun, options.json, CurrentUmask()},
+      claims_(WorkingFolder()), slots_(new TempSlot[jobs + 1]),
+      progress_(!options.quiet && isatty(STDERR_FILENO)), stdoutIsTerminal_(isatty(STDOUT_FILENO)),
+      window_(std::max<size_t>(WINDOW_MIN, size_t(WINDOW_PER_JOB) * jobs)) {}
+
+void Batch::WakeAll() {
+    std::lock_guard<std::mutex> hold(lock_);
+    workReady_.notify_all();
+    resultReady_.notify_all();
+    windowFree_.notify_all();
+}
+
+void Batch::Produce() {
+    PathSource source(options_.paths, options_.nulSeparated, stop_->WakeFd());
+    SourcePath next;
+    while (!stop_->Requested() && source.Next(&next)) {
+        std::unique_ptr<ReplayJob> job(new ReplayJob);
+        job->deckBase =
+            options_.outputDir.empty() ? next.path : JoinPath(options_.outputDir, next.relative);
+        job->claimKey = claims_.KeyOf(job->deckBase);
+        job->firstClaim = claims_.Reserve(job->claimKey);
+        job->path = std::move(next.path);
+        job->inFolder = next.inFolder;
+        job->pathError = next.error;
+        listed_.store(source.Listed());
+
+        std::unique_lock<std::mutex> hold(lock_);
+        windowFree_.wait(
+            hold, [this] { return produced_ - emitted_ < window_.size() || stop_->Requested(); });
+        if (stop_->Requested()) {
+            break;
+        }
+        window_[produced_ % window_.size()] = job.get();
+        queue_.push_back(job.release());
+        produced_++;
+        workReady_.notify_one();
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    sourceDone_ = true;
+    listed_.store(0);
+    workReady_.notify_all();
+    resultReady_.notify_all();
+}
+
+void Batch::Work(unsigned worker) {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+        workReady_.wait(hold,
+                        [this] { return !queue_.empty() || sourceDone_ || stop_->Requested(); });
+        if (queue_.empty()) {
+            if (sourceDone_ || stop_->Requested()) {
+                return;
+            }
+            continue;
+        }
+        ReplayJob* job = queue_.front();
+        queue_.pop_front();
+        if (stop_->Requested()) {
+            job->abandoned = true;
+        } else {
+            hold.unlock();
+            ConvertJob(job, settings_, &slots_[worker]);
+            hold.lock();
+        }
+        job->finished = true;
+        resultReady_.notify_one();
+    }
+}
+
+// A closed output ends the run quietly; any other failure is said once.
+void Batch::OutputFailed(int error) {
+    outputClosed_ = true;
+    if (error != EPIPE) {
+        progress_.Clear();
+        fprintf(stderr, "pelmora: standard output: cannot be written: %s\n", strerror(error));
+    }
+    stop_->Request(error == EPIPE ? EXIT_CLOSED_OUTPUT : 1);
+}
+
+void Batch::WriteOutput(const std::string& text) {
+    if (outputClosed_) {
+        return;
+    }
+    if (stdoutIsTerminal_) {
+        progress_.Clear();
+    }
+    if (fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+        OutputFailed(errno);
+    }
+}
+
+// Called whenever the ordered stage has nothing more ready, so a reader of the JSON lines
+// gets each as soon as those before it are done.
+void Batch::FlushOutput() {
+    if (outputClosed_ || !options_.json) {
+        return;
+    }
+    if (fflush(stdout) != 0) {
+        OutputFailed(errno);
+    }
+}
+
+// The ordered stage's part of one replay, in the given order.
+void Batch::Emit(ReplayJob* job) {
+    if (job->abandoned) {
+        return;
+    }
+    if (job->deckCount) {
+        std::string holder;
+        if (claims_.Claim(job->claimKey, job->path, &holder)) {
+            WriteHeldDecks(job, settings_, &slots_[jobs_]);
+        } else {
+            job->clashHolder = std::move(holder);
+            DropHeldDecks(job);
+        }
+    }
+    ReplayOutcome outcome = FinalOutcome(*job);
+    anyFailure_ = anyFailure_ || IsFailure(outcome);
+    CountReplay(*job, outcome, &counts_);
+    reported_++;
+    std::string lines = ProblemLines(*job, outcome, options_.dryRun);
+    if (!lines.empty()) {
+        progress_.Clear();
+        fwrite(lines.data(), 1, lines.size(), stderr);
+    }
+    if (options_.json) {
+        jsonLine_.clear();
+        AppendJsonLine(*job, outcome, options_.dryRun, &jsonLine_);
+        WriteOutput(jsonLine_);
+    }
+}
+
+int Batch::Run() {
+    auto start = std::chrono::steady_clock::now();
+    static char outputBuffer[JSON_OUTPUT_BUFFER_SIZE];
+    setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+    stop_->Start(slots_.get(), jobs_ + 1, [this] { WakeAll(); });
+
+    std::thread producer(&Batch::Produce, this);
+    std::vector<std::thread> workers;
+    for (unsigned worker = 0; worker < jobs_; worker++) {
+        workers.emplace_back(&Batch::Work, this, worker);
+    }
+
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+        ReplayJob* next = emitted_ < produced_ ? window_[emitted_ % window_.size()] : nullptr;
+        if (next && next->finished) {
+            window_[emitted_ % window_.size()] = nullptr;
+            emitted_++;
+            windowFree_.notify_one();
+            hold.unlock();
+            Emit(next);
+            delete next;
+            hold.lock();
+            continue;
+        }
+        if (sourceDone_ && emitted_ == produced_) {
+            break;
+        }
+        uint64_t total = produced_ + listed_.load();
+        uint64_t waitingFor = emitted_;
+        hold.unlock();
+        FlushOutput();
+        progress_.Update(reported_, total);
+        hold.lock();
+        if (emitted_ != waitingFor || window_[emitted_ % window_.size()] != next) {
+            continue;
+        }
+        if (next ? next->finished : sourceDone_ && emitted_ == produced_) {
+            continue;
+        }
+        if (progress_.Shown()) {
+            resultReady_.wait_for(hold, std::chrono::milliseconds(100));
+        } else {
+            resultReady_.wait(hold);
+        }
+    }
+    hold.unlock();
+    producer.join();
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    FlushOutput();
+    progress_.Clear();
+    if (!options_.quiet) {
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        fputs(SummaryLine(counts_, seconds, options_.dryRun, stop_->Requested()).c_str(), stderr);
+    }
+    if (stop_->Requested()) {
+        return stop_->Status();
+    }
+    return anyFailure_ ? 1 : 0;
+}
+
+int RunBatch(const Options& options, unsigned jobs, RunStop* stop) {
+    Batch batch(options, jobs, stop);
+    return batch.Run();
+}

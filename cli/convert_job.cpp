@@ -1,0 +1,150 @@
+// One replay through the core: its load buffer, its report and its deck texts.
+#include "convert_job.h"
+
+#include "deck_text.h"
+#include "little_endian.h"
+#include "load_replay.h"
+#include "replay_report.h"
+#include "task_memory.h"
+
+#include <errno.h>
+#include <string.h>
+
+const char* DeckStateWord(DeckState state) {
+    switch (state) {
+    case DECK_WRITTEN:
+        return "written";
+    case DECK_KEPT:
+        return "kept";
+    case DECK_NAME_CLASH:
+        return "name-clash";
+    case DECK_WRITE_FAILED:
+        return "write-failed";
+    case DECK_NOT_WRITTEN:
+        break;
+    }
+    return "not-written";
+}
+
+static std::vector<uint32_t> CodesOf(const uint8_t* codes, uint32_t count) {
+    std::vector<uint32_t> words(count);
+    for (uint32_t i = 0; i < count; i++) {
+        words[i] = LoadWord32(codes + 4 * size_t(i));
+    }
+    return words;
+}
+
+static void WriteDeck(DeckResult* deck, const char* text, const ConvertSettings& settings,
+                      TempSlot* slot) {
+    switch (WriteDeckFile(deck->path, text, strlen(text), settings.keepExisting, settings.umask,
+                          slot, &deck->error)) {
+    case WRITE_DONE:
+        deck->state = DECK_WRITTEN;
+        break;
+    case WRITE_KEPT:
+        deck->state = DECK_KEPT;
+        break;
+    case WRITE_FAILED:
+        deck->state = DECK_WRITE_FAILED;
+        break;
+    }
+}
+
+static void TakeDecks(ReplayJob* job, const ReplayReport& report, const ConvertSettings& settings,
+                      TempSlot* slot) {
+    for (uint32_t i = 0; i < report.deckCount; i++) {
+        const DeckRecord& record = report.decks[i];
+        DeckResult& deck = job->decks[i];
+        deck.path = job->deckBase + char('1' + i) + ".ydk";
+        if (settings.keepCodes) {
+            deck.mainCodes = CodesOf(record.mainCodes, record.mainCount);
+            deck.extraCodes = CodesOf(record.extraCodes, record.extraCount);
+        }
+        if (settings.dryRun) {
+            deck.state =
+                settings.keepExisting && PathExists(deck.path) ? DECK_KEPT : DECK_NOT_WRITTEN;
+            continue;
+        }
+        char* text = BuildDeckText(&record);
+        if (!text) {
+            deck.state = DECK_WRITE_FAILED;
+            deck.error = ENOMEM;
+        } else if (job->firstClaim) {
+            WriteDeck(&deck, text, settings, slot);
+            TaskFree(text);
+        } else {
+            deck.text = text;
+        }
+    }
+}
+
+void ConvertJob(ReplayJob* job, const ConvertSettings& settings, TempSlot* slot) {
+    if (job->pathError) {
+        job->readError = job->pathError;
+        job->outcome = REPLAY_UNREADABLE;
+        return;
+    }
+    LoadedReplay loaded;
+    LoadResult load = LoadReplayFile(job->path.c_str(), &loaded);
+    job->fileSize = loaded.fileSize;
+    if (load != LOAD_DONE) {
+        job->readError = loaded.error;
+        job->outcome = load == LOAD_TOO_LARGE ? REPLAY_TOO_LARGE : REPLAY_UNREADABLE;
+        return;
+    }
+    job->fileRead = true;
+    ReplayReport report;
+    uint8_t* body = ReadReplay(loaded.buffer, loaded.length, &report);
+    free(loaded.buffer);
+    job->outcome = report.outcome;
+    job->declaredBodySize = report.declaredBodySize;
+    job->producedBodySize = report.producedBodySize;
+    job->declaredDeckCount = report.declaredDeckCount;
+    job->deckCount = report.deckCount;
+    if (job->inFolder && job->outcome == REPLAY_NOT_A_REPLAY) {
+        job->outcome = REPLAY_SKIPPED;
+    }
+    if (body) {
+        TakeDecks(job, report, settings, slot);
+        TaskFree(body);
+    }
+}
+
+void WriteHeldDecks(ReplayJob* job, const ConvertSettings& settings, TempSlot* slot) {
+    for (uint32_t i = 0; i < job->deckCount; i++) {
+        DeckResult& deck = job->decks[i];
+        if (deck.text) {
+            WriteDeck(&deck, deck.text, settings, slot);
+            TaskFree(deck.text);
+            deck.text = nullptr;
+        }
+    }
+}
+
+void DropHeldDecks(ReplayJob* job) {
+    for (uint32_t i = 0; i < job->deckCount; i++) {
+        DeckResult& deck = job->decks[i];
+        if (deck.text) {
+            TaskFree(deck.text);
+            deck.text = nullptr;
+        }
+        deck.state = DECK_NAME_CLASH;
+    }
+}
+
+ReplayOutcome FinalOutcome(const ReplayJob& job) {
+    if (job.outcome != REPLAY_CONVERTED) {
+        return job.outcome;
+    }
+    bool allKept = job.deckCount > 0;
+    for (uint32_t i = 0; i < job.deckCount; i++) {
+        if (job.decks[i].state == DECK_WRITE_FAILED) {
+            return REPLAY_WRITE_FAILED;
+        }
+        if (job.decks[i].state == DECK_NAME_CLASH) {
+            return REPLAY_NAME_CLASH;
+        }
+        allKept = allKept && job.decks[i].state == DECK_KEPT;
+    }
+    return allKept ? REPLAY_KEPT : REPLAY_CONVERTED;
+}

@@ -1,0 +1,36 @@
+// Writing one deck file atomically: a temporary file in the deck file's own folder, written
+// whole and synced, then renamed over the name (or, keeping existing files, linked to it).
+// So a deck file is the old one or the whole new one, never a mix.
+#pragma once
+
+#include <stddef.h>
+#include <sys/types.h>
+
+#include <mutex>
+#include <string>
+
+// The temporary file one writer has open, if any, so that a hard stop can remove it.
+struct TempSlot {
+    std::mutex lock;
+    std::string path; // empty when none
+};
+
+enum WriteResult {
+    WRITE_DONE,
+    WRITE_KEPT,   // keeping existing files, and one was there
+    WRITE_FAILED, // `*error` holds the errno
+};
+
+// Temporary files are named like this, ending in ".ydk" so that no walk takes one for a replay.
+extern const char TEMP_FILE_PATTERN[];
+
+// Writes `length` bytes of `text` as the file `path`, making its folders when missing. The
+// file gets the mode 0666 less `umask`.
+WriteResult WriteDeckFile(const std::string& path, const char* text, size_t length,
+                          bool keepExisting, mode_t umask, TempSlot* slot, int* error);
+
+// Whether something is at `path` already, as keeping existing files means.
+bool PathExists(const std::string& path);
+
+// Removes every slot's temporary file; the slots stay locked, for a process about to exit.
+void RemoveTempFilesForExit(TempSlot* slots, size_t count);

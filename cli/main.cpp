@@ -1,0 +1,40 @@
+// pelmora: converts replays to deck files from the command line. The pieces are apart:
+// options.cpp, path_source.cpp, batch.cpp (workers and the ordered stage), the reports.
+#include "batch.h"
+#include "options.h"
+#include "processors.h"
+#include "run_stop.h"
+#include "version.h"
+
+#include <stdio.h>
+
+static void PrintVersion() {
+    static const unsigned VERSION_NUMBERS[] = {PELMORA_VERSION_NUMBERS};
+    fputs("pelmora ", stdout);
+    for (size_t i = 0; i < sizeof VERSION_NUMBERS / sizeof VERSION_NUMBERS[0]; i++) {
+        printf(i ? ".%u" : "%u", VERSION_NUMBERS[i]);
+    }
+    putchar('\n');
+}
+
+int main(int argc, char** argv) {
+    Options options;
+    std::string error;
+    switch (ParseOptions(argc, argv, &options, &error)) {
+    case OPTIONS_HELP:
+        fputs(HELP_TEXT, stdout);
+        return 0;
+    case OPTIONS_VERSION:
+        PrintVersion();
+        return 0;
+    case OPTIONS_BAD:
+        fprintf(stderr, "pelmora: %s\n%s", error.c_str(), SHORT_USAGE);
+        return 2;
+    case OPTIONS_RUN:
+        break;
+    }
+    unsigned jobs = options.jobs ? options.jobs : UsableProcessors();
+    // The signal thread may still look at it while the process exits.
+    RunStop* stop = new RunStop;
+    return RunBatch(options, jobs, stop);
+}

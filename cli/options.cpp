@@ -1,0 +1,186 @@
+// Parsing the command line: short options may be grouped (-qn, -j4), long ones take their
+// value after '=' or as the next word, options may follow PATHs, and "--" ends them.
+#include "options.h"
+
+#include <string.h>
+
+const char SHORT_USAGE[] = "usage: pelmora [OPTION]... PATH...\n"
+                           "Try 'pelmora --help' for more information.\n";
+
+const char HELP_TEXT[] =
+    "usage: pelmora [OPTION]... PATH...\n"
+    "Writes the decks of each replay as deck files: PATH1.ydk, PATH2.ydk, ...\n"
+    "A PATH that is a folder is walked; '-' reads more PATHs from standard input.\n"
+    "\n"
+    "  -o, --output-dir DIR  write the deck files under DIR instead of beside the replays\n"
+    "  -n, --no-clobber      keep deck files that exist already\n"
+    "  -j, --jobs N          convert N replays at once (default: the usable processors)\n"
+    "  -0, --null            PATHs on standard input end with NUL, not a new line\n"
+    "      --json            one JSON object a replay on standard output\n"
+    "      --dry-run         write no file\n"
+    "  -q, --quiet           no summary and no progress bar\n"
+    "  -h, --help            show this help\n"
+    "  -V, --version         show the version\n"
+    "\n"
+    "Exit status: 0 when every replay converted, 1 when any failed or was damaged,\n"
+    "2 for a usage error, 130 or 143 when stopped by SIGINT or SIGTERM.\n";
+
+static bool ParseJobs(const char* text, unsigned* jobs) {
+    unsigned value = 0;
+    if (*text == '\0') {
+        return false;
+    }
+    for (const char* digit = text; *digit; digit++) {
+        if (*digit < '0' || *digit > '9') {
+            return false;
+        }
+        value = value * 10 + unsigned(*digit - '0');
+        if (value > JOBS_MAX) {
+            return false;
+        }
+    }
+    *jobs = value;
+    return value >= 1;
+}
+
+// One option that takes a value: sets it and gives false with `*error` on a bad one.
+static bool TakeValue(char letter, const char* value, Options* options, std::string* error) {
+    if (letter == 'o') {
+        if (*value == '\0') {
+            *error = "the output folder is empty";
+            return false;
+        }
+        options->outputDir = value;
+        return true;
+    }
+    if (!ParseJobs(value, &options->jobs)) {
+        *error = std::string("the number of jobs must be from 1 to ") + std::to_string(JOBS_MAX) +
+                 ", not '" + value + "'";
+        return false;
+    }
+    return true;
+}
+
+// Sets the flag that `letter` names; false when it names none.
+static bool SetFlag(char letter, Options* options) {
+    switch (letter) {
+    case 'n':
+        options->noClobber = true;
+        return true;
+    case '0':
+        options->nulSeparated = true;
+        return true;
+    case 'q':
+        options->quiet = true;
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct LongOption {
+    const char* name;
+    char letter; // the short option it stands for; the flags without one have their own
+};
+
+static const LongOption LONG_OPTIONS[] = {
+    {"output-dir", 'o'}, {"jobs", 'j'},    {"no-clobber", 'n'}, {"null", '0'},    {"quiet", 'q'},
+    {"json", 'J'},       {"dry-run", 'D'}, {"help", 'h'},       {"version", 'V'},
+};
+
+static const LongOption* FindLongOption(const char* name, size_t length) {
+    for (const LongOption& option : LONG_OPTIONS) {
+        if (strlen(option.name) == length && strncmp(option.name, name, length) == 0) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+static bool TakesValue(char letter) {
+    return letter == 'o' || letter == 'j';
+}
+
+OptionsResult ParseOptions(int argc, char** argv, Options* options, std::string* error) {
+    bool helpAsked = false;
+    bool versionAsked = false;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; i++) {
+        const char* word = argv[i];
+        if (optionsEnded || word[0] != '-' || word[1] == '\0') {
+            options->paths.push_back(word);
+            continue;
+        }
+        if (strcmp(word, "--") == 0) {
+            optionsEnded = true;
+            continue;
+        }
+        if (word[1] == '-') {
+            const char* name = word + 2;
+            const char* equals = strchr(name, '=');
+            size_t length = equals ? size_t(equals - name) : strlen(name);
+            const LongOption* option = FindLongOption(name, length);
+            if (!option) {
+                *error = std::string("unknown option '") + word + "'";
+                return OPTIONS_BAD;
+            }
+            if (!TakesValue(option->letter) && equals) {
+                *error = std::string("'--") + option->name + "' takes no value";
+                return OPTIONS_BAD;
+            }
+            if (TakesValue(option->letter)) {
+                const char* value = equals ? equals + 1 : i + 1 < argc ? argv[++i] : nullptr;
+                if (!value) {
+                    *error = std::string("'--") + option->name + "' needs a value";
+                    return OPTIONS_BAD;
+                }
+                if (!TakeValue(option->letter, value, options, error)) {
+                    return OPTIONS_BAD;
+                }
+            } else if (option->letter == 'J') {
+                options->json = true;
+            } else if (option->letter == 'D') {
+                options->dryRun = true;
+            } else if (option->letter == 'h') {
+                helpAsked = true;
+            } else if (option->letter == 'V') {
+                versionAsked = true;
+            } else {
+                SetFlag(option->letter, options);
+            }
+            continue;
+        }
+        for (const char* letter = word + 1; *letter; letter++) {
+            if (TakesValue(*letter)) {
+                const char* value = letter[1] ? letter + 1 : i + 1 < argc ? argv[++i] : nullptr;
+                if (!value) {
+                    *error = std::string("'-") + *letter + "' needs a value";
+                    return OPTIONS_BAD;
+                }
+                if (!TakeValue(*letter, value, options, error)) {
+                    return OPTIONS_BAD;
+                }
+                break;
+            }
+            if (*letter == 'h') {
+                helpAsked = true;
+            } else if (*letter == 'V') {
+                versionAsked = true;
+            } else if (!SetFlag(*letter, options)) {
+                *error = std::string("unknown option '-") + *letter + "'";
+                return OPTIONS_BAD;
+            }
+        }
+    }
+    if (helpAsked) {
+        return OPTIONS_HELP;
+    }
+    if (versionAsked) {
+        return OPTIONS_VERSION;
+    }
+    if (options->paths.empty()) {
+        *error = "no PATH given";
+        return OPTIONS_BAD;
+    }
+    return OPTIONS_RUN;
+}

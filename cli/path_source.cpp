@@ -1,0 +1,59 @@
+// Paths from the arguments, standard input and folder walks.
+#include "path_source.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+PathSource::PathSource(const std::vector<std::string>& arguments, bool nulSeparated, int wakeFd)
+    : arguments_(arguments), separator_(nulSeparated ? '\0' : '\n'), wakeFd_(wakeFd) {}
+
+static std::string FileName(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool PathSource::Take(const std::string& path, SourcePath* next) {
+    // A PATH given by name is followed when it is a link; a path that cannot be looked at
+    // is given as a file, and reading it tells why.
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        walk_.reset(new FolderWalk(path));
+        return false;
+    }
+    *next = {path, FileName(path), false, 0};
+    return true;
+}
+
+bool PathSource::Next(SourcePath* next) {
+    for (;;) {
+        if (walk_) {
+            FoundFile found;
+            if (walk_->Next(&found)) {
+                *next = {std::move(found.path), std::move(found.relative), true, found.error};
+                return true;
+            }
+            walk_.reset();
+        }
+        if (lines_) {
+            std::string path;
+            if (lines_->Next(&path)) {
+                if (Take(path, next)) {
+                    return true;
+                }
+                continue;
+            }
+            lines_.reset();
+        }
+        if (nextArgument_ == arguments_.size()) {
+            return false;
+        }
+        const std::string& argument = arguments_[nextArgument_++];
+        if (argument == "-") {
+            lines_.reset(new PathLines(STDIN_FILENO, separator_, wakeFd_));
+            continue;
+        }
+        if (Take(argument, next)) {
+            return true;
+        }
+    }
+}

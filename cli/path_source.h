@@ -1,0 +1,41 @@
+// The replays of a run, in the order given: each PATH argument, the paths read from
+// standard input in place of "-", and the files of each folder walked where it stands.
+#pragma once
+
+#include "folder_walk.h"
+#include "path_lines.h"
+
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SourcePath {
+    std::string path;
+    std::string relative; // the name under an output folder: sub-folders kept for walked files
+    bool inFolder;        // found by walking a folder
+    int error;            // errno of a folder that could not be read, else 0
+};
+
+class PathSource {
+  public:
+    PathSource(const std::vector<std::string>& arguments, bool nulSeparated, int wakeFd);
+    // The next path; false when there are no more or a stop was requested on `wakeFd`.
+    bool Next(SourcePath* next);
+    // Files seen in folder listings and not given yet.
+    uint64_t Listed() const {
+        return walk_ ? walk_->Listed() : 0;
+    }
+
+  private:
+    // Gives `path` as a file, or starts walking it when it is a folder.
+    bool Take(const std::string& path, SourcePath* next);
+
+    const std::vector<std::string>& arguments_;
+    size_t nextArgument_ = 0;
+    std::unique_ptr<PathLines> lines_;
+    std::unique_ptr<FolderWalk> walk_;
+    char separator_;
+    int wakeFd_;
+};

@@ -1,0 +1,70 @@
+// Drawing the bar with a carriage return and erase-to-end-of-line, cut to the terminal's width.
+#include "progress_bar.h"
+
+#include <stdio.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <string>
+
+static const char ERASE_LINE[] = "\r\033[K";
+
+static const unsigned BAR_CELLS = 24;
+static const unsigned DEFAULT_COLUMNS = 80;
+
+static const std::chrono::milliseconds REDRAW_INTERVAL(100);
+
+ProgressBar::ProgressBar(bool shown) : shown_(shown) {
+    start_ = std::chrono::steady_clock::now();
+    lastDrawing_ = start_;
+}
+
+static unsigned TerminalColumns() {
+    struct winsize size;
+    return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col ? size.ws_col
+                                                                       : DEFAULT_COLUMNS;
+}
+
+static std::string TimeText(double seconds) {
+    unsigned long whole = static_cast<unsigned long>(seconds + 0.5);
+    char text[32];
+    if (whole >= 3600) {
+        snprintf(text, sizeof text, "%lu:%02lu:%02lu", whole / 3600, whole / 60 % 60, whole % 60);
+    } else {
+        snprintf(text, sizeof text, "%lu:%02lu", whole / 60, whole % 60);
+    }
+    return text;
+}
+
+void ProgressBar::Update(uint64_t done, uint64_t total) {
+    auto now = std::chrono::steady_clock::now();
+    if (!shown_ || now - lastDrawing_ < REDRAW_INTERVAL) {
+        return;
+    }
+    lastDrawing_ = now;
+    double seconds = std::chrono::duration<double>(now - start_).count();
+    double rate = seconds > 0 ? double(done) / seconds : 0;
+    uint64_t left = total > done ? total - done : 0;
+    unsigned filled = total ? unsigned(BAR_CELLS * (total - left) / total) : 0;
+    std::string bar = std::string(ERASE_LINE) + "[" + std::string(filled, '#') +
+                      std::string(BAR_CELLS - filled, '.') + "] ";
+    char numbers[128];
+    snprintf(numbers, sizeof numbers, "%llu of %llu replays, %.0f/s, ",
+             static_cast<unsigned long long>(done), static_cast<unsigned long long>(total), rate);
+    bar += numbers;
+    bar += rate > 0 ? TimeText(double(left) / rate) + " left" : "--:-- left";
+    // One column short of the width, so the terminal never wraps the line.
+    size_t room = sizeof ERASE_LINE - 1 + TerminalColumns() - 1;
+    if (bar.size() > room) {
+        bar.resize(room);
+    }
+    fwrite(bar.data(), 1, bar.size(), stderr);
+    drawn_ = true;
+}
+
+void ProgressBar::Clear() {
+    if (drawn_) {
+        fwrite(ERASE_LINE, 1, sizeof ERASE_LINE - 1, stderr);
+        drawn_ = false;
+    }
+}

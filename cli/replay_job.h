@@ -1,0 +1,56 @@
+// One replay of a run: where it came from, what became of it and of each deck file.
+#pragma once
+
+#include "replay_format.h"
+#include "replay_outcome.h"
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+enum DeckState : uint8_t {
+    DECK_WRITTEN,
+    DECK_KEPT,         // an existing file kept by --no-clobber
+    DECK_NAME_CLASH,   // an earlier replay of the run has this name
+    DECK_WRITE_FAILED, // `error` says why
+    DECK_NOT_WRITTEN,  // a dry run
+};
+
+struct DeckResult {
+    std::string path;
+    DeckState state = DECK_NOT_WRITTEN;
+    int error = 0;
+    std::vector<uint32_t> mainCodes; // kept only for the JSON report
+    std::vector<uint32_t> extraCodes;
+    char* text = nullptr; // a TaskAlloc deck text waiting to be written in order, or null
+};
+
+struct ReplayJob {
+    // From the path source.
+    std::string path;
+    std::string deckBase; // the deck files are deckBase + "N.ydk"
+    std::string claimKey;
+    bool inFolder = false;
+    bool firstClaim = false; // no earlier replay of the run has this deckBase
+    int pathError = 0;       // a folder of the walk could not be read
+
+    // From the worker.
+    bool finished = false;
+    bool abandoned = false; // the run stopped before it started: not reported
+    ReplayOutcome outcome = REPLAY_UNREADABLE;
+    int readError = 0; // errno, or LOAD_NOT_REGULAR, for an unreadable file
+    uint64_t fileSize = 0;
+    bool fileRead = false;
+    uint32_t declaredBodySize = 0;
+    uint32_t producedBodySize = 0;
+    uint32_t declaredDeckCount = 0;
+    uint32_t deckCount = 0;
+    DeckResult decks[MAX_DECK_RECORDS];
+
+    // From the ordered stage.
+    std::string clashHolder; // the earlier replay with the same deck file names
+};
+
+// The deck file states' words in the JSON report.
+const char* DeckStateWord(DeckState state);

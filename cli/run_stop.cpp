@@ -1,0 +1,73 @@
+// Signals are taken by one thread with sigwait, so no work happens in a signal handler.
+#include "run_stop.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <thread>
+
+enum : int {
+    EXIT_STATUS_SIGNAL_BASE = 128,
+};
+
+RunStop::RunStop() {
+    if (pipe(wakePipe_) != 0) {
+        wakePipe_[0] = wakePipe_[1] = -1;
+    }
+    for (int fd : wakePipe_) {
+        if (fd >= 0) {
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+    }
+}
+
+void RunStop::Request(int status) {
+    int none = 0;
+    if (status_.compare_exchange_strong(none, status)) {
+        if (wakePipe_[1] >= 0) {
+            ssize_t ignored = write(wakePipe_[1], "", 1);
+            (void)ignored;
+        }
+        if (onStop_) {
+            onStop_();
+        }
+    }
+}
+
+void RunStop::WaitForSignals() {
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    for (;;) {
+        int signal = 0;
+        if (sigwait(&stopSignals, &signal) != 0) {
+            continue;
+        }
+        if (Requested() && signal == SIGINT) {
+            RemoveTempFilesForExit(slots_, slotCount_);
+            if (isatty(STDERR_FILENO)) {
+                // The progress bar may be on the line.
+                fputs("\r\033[K", stderr);
+            }
+            _exit(EXIT_STATUS_SIGNAL_BASE + signal);
+        }
+        Request(EXIT_STATUS_SIGNAL_BASE + signal);
+    }
+}
+
+void RunStop::Start(TempSlot* slots, size_t slotCount, std::function<void()> onStop) {
+    slots_ = slots;
+    slotCount_ = slotCount;
+    onStop_ = std::move(onStop);
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::thread(&RunStop::WaitForSignals, this).detach();
+}

@@ -1,0 +1,42 @@
+// Ending a run early. SIGINT or SIGTERM, or a closed standard output, asks for a gentle stop:
+// no new replay starts, those in flight finish, and the exit status is 128 + the signal
+// (130, 143; 141 for the closed output). A second SIGINT removes the temporary files and
+// exits at once.
+#pragma once
+
+#include "deck_writer.h"
+
+#include <atomic>
+#include <functional>
+
+class RunStop {
+  public:
+    RunStop();
+    // Blocks SIGINT and SIGTERM in this thread and the threads started after it, ignores
+    // SIGPIPE (a closed output then fails with EPIPE) and SIGXFSZ (a file size limit then
+    // fails the write with EFBIG), and starts the thread that waits for the signals.
+    // `onStop` runs on that thread when a stop is asked for.
+    void Start(TempSlot* slots, size_t slotCount, std::function<void()> onStop);
+    // Asks for a gentle stop with exit status `status`; the first request's status stays.
+    void Request(int status);
+    bool Requested() const {
+        return status_.load() != 0;
+    }
+    // The exit status asked for, or 0.
+    int Status() const {
+        return status_.load();
+    }
+    // Readable once a stop is asked for, to end a wait in poll.
+    int WakeFd() const {
+        return wakePipe_[0];
+    }
+
+  private:
+    void WaitForSignals();
+
+    std::atomic<int> status_{0};
+    int wakePipe_[2];
+    TempSlot* slots_ = nullptr;
+    size_t slotCount_ = 0;
+    std::function<void()> onStop_;
+};

@@ -63,8 +63,8 @@ class CutReplaysTest(DropDialogCase):
         for encoder in ("sdk", "liblzma"):
             for length in FILE_LENGTHS:
                 with self.subTest(encoder=encoder, length=length):
-                    replay = self.make_replay(os.path.join(directory, "%s_%d.rep" % (encoder, length)),
-                                              "--encoder", encoder,
+                    name = os.path.join(directory, "%s_%d.rep" % (encoder, length))
+                    replay = self.make_replay(name, "--encoder", encoder,
                                               "--truncate", str(length - HEADER_SIZE))
                     self.assertEqual(os.path.getsize(replay), length)
                     listing = sorted(os.listdir(directory))

@@ -374,6 +374,51 @@ class PathLengthTest(DropDialogCase):
                 os.remove(truncated)
 
 
+class NamesTest(DropDialogCase):
+    """Replay names as players give them, in one drop: those the ANSI code page holds are
+    converted under those names. The others reach the program with Wine's default character "?"
+    for each letter the code page lacks, which no file name can hold: nothing is written and
+    nothing shown. (Windows may map such a letter to a look-alike, ö to o, instead.)"""
+
+    NAMES = [
+        # (what, replay name, held by code page 936); the first is converted last
+        ("Chinese", "决赛 第一局.rep", True),
+        ("Korean", "결승전.rep", False),
+        ("Japanese", "デュエル録画.rep", True),
+        ("o with diaeresis", "Köln.rep", False),
+        ("e with acute, u with diaeresis", "café über.rep", True),
+        ("n with tilde", "España.rep", False),
+    ]
+    # Files that a name the code page cannot hold might be taken for: its look-alike, and the
+    # name with Wine's default character "?" in place of the letter.
+    LOOK_ALIKES = ["Koln.rep", "K?ln.rep", "Espana.rep", "Espa?a.rep"]
+
+    def test_one_drop(self):
+        for what, name, held in self.NAMES:
+            self.assertEqual(can_encode(name, "gbk"), held, what)
+        replays = [self.make_replay(name, "--seed", str(seed))
+                   for seed, (_, name, _) in enumerate(self.NAMES)]
+        for name in self.LOOK_ALIKES:
+            self.make_replay(name)
+        expected = {replay: self.native_decks(replay) if held else {}
+                    for replay, (_, _, held) in zip(replays, self.NAMES)}
+        listing = sorted(os.listdir(self.work))
+
+        self.drop(*replays)
+        for replay in replays:
+            self.wait_decks(replay, expected[replay])
+        shown = self.program.wait_responding()
+        self.assertTrue(shown["responding"], "dialog responds")
+        self.assertEqual(shown["ansi_code_page"], ANSI_CODE_PAGE)
+        self.assertEqual(self.program.error_boxes(), [])
+        for replay in replays:
+            self.assertEqual(decks_of(replay), expected[replay], replay)
+        new_entries = sorted(set(os.listdir(self.work)) - set(listing))
+        self.assertEqual(new_entries, sorted(os.path.basename(replay) + suffix
+                                             for replay in replays
+                                             for suffix in expected[replay]))
+
+
 class FolderTest(DropDialogCase):
     """A dropped folder writes nothing and shows nothing; the rest of the drop goes on."""
 
@@ -437,6 +482,14 @@ class DialogWindowTest(DropDialogCase):
         width, height, colours = (int(value) for value in described.stdout.split())
         self.assertEqual((width, height), (right - left, bottom - top))
         self.assertGreater(colours, 8, "the screenshot shows a drawn dialog")
+
+
+def can_encode(text, encoding):
+    try:
+        text.encode(encoding)
+    except UnicodeEncodeError:
+        return False
+    return True
 
 
 def write_bytes(path, data):

@@ -168,6 +168,14 @@ class DebianPackageTest(unittest.TestCase):
         page = read(os.path.join(self.unpacked.name, "usr/share/man/man1/pelmora.1")).decode()
         self.assertRegex(page, r"(?m)^\.TH PELMORA 1")
 
+    def test_command_carries_no_symbols_or_debug_information(self):
+        sections = run(["objdump", "-h", self.command], text=True).stdout
+        names = re.findall(r"^\s*\d+\s+(\S+)", sections, re.M)
+        self.assertTrue(names, sections)
+        self.assertEqual([name for name in names if name.startswith(".debug")], [])
+        symbols = subprocess.run(["objdump", "-t", self.command], capture_output=True, text=True)
+        self.assertIn("no symbols", symbols.stdout + symbols.stderr)
+
     def test_unpacked_command_writes_the_deck_files_of_a_replay(self):
         with tempfile.TemporaryDirectory() as work:
             for decks in ("two", "four"):

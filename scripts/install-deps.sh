@@ -8,7 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev valgrind
     liblzma-dev lzma-dev
     mingw-w64 g++-mingw-w64-i686 binutils-mingw-w64-i686
-    g++-mingw-w64-i686-win32 gcc-mingw-w64-i686-win32 dpkg-dev faketime
+    g++-mingw-w64-i686-win32 gcc-mingw-w64-i686-win32 dpkg-dev faketime tzdata
     wine wine32:i386 wine64
     xvfb xdotool x11-utils x11-apps libx11-dev
     fonts-wqy-microhei fonts-wine locales

@@ -1,0 +1,167 @@
+"""Shared by the tests of the pelmora command: replays made by make_replay (the LZMA SDK's
+encoder), the deck texts they must give, and one way to run the command and look at what it
+left on disk.
+
+The build passes the programs' paths in PELMORA and MAKE_REPLAY, and the version header's in
+VERSION_HEADER.
+"""
+import os
+import random
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+PELMORA = os.environ["PELMORA"]
+MAKE_REPLAY = os.environ["MAKE_REPLAY"]
+VERSION_HEADER = os.environ["VERSION_HEADER"]
+
+SUMMARY = re.compile(r"pelmora: (stopped; )?(\d+) converted, (\d+) deck files written, "
+                     r"(\d+) damaged, (\d+) skipped, (\d+) failed, in \d+\.\d\d s( \(dry run\))?$")
+TEMP_FILE = re.compile(rb"^\.pelmora-.*\.ydk$")
+
+
+def random_codes(count, seed):
+    generator = random.Random(seed)
+    return [generator.randrange(10000000, 99999999) for _ in range(count)]
+
+
+def deck_arguments(decks):
+    arguments = []
+    for main, extra in decks:
+        arguments += ["--deck", ",".join(map(str, main)) + "/" + ",".join(map(str, extra))]
+    return arguments
+
+
+TWO_DECKS = [([1001, 1002, 1003], [2001, 2002]), ([1004, 1005], [2003])]
+FOUR_DECKS = [([11, 12], [13]), ([21], [22, 23]), ([31, 32, 33], []), ([41], [42])]
+# The first deck's text takes about 6 KB; the second's under 100 bytes.
+BIG_DECKS = [(random_codes(600, 1), []), ([7], [8])]
+# The second deck is long enough that a cut stream loses it.
+LONG_SECOND_DECKS = [([5, 6], [7]), (random_codes(3000, 2), [])]
+
+# name: (make_replay options, the decks its records hold)
+REPLAYS = {
+    "two": ([], TWO_DECKS),
+    "four": (["--options", "0x20"], FOUR_DECKS),
+    "big": ([], BIG_DECKS),
+    # Filler turns data after the records, so that a cut leaves the decks whole.
+    "damaged": (["--turns", "30000", "--truncate", "3000"], TWO_DECKS),
+    "damaged_one": (["--truncate", "1500"], LONG_SECOND_DECKS),
+    # The lead block (80 bytes), the options word and the first record (28 bytes) end at
+    # byte 124: a body of 130 bytes holds the first deck only.
+    "short": (["--body-size", "130"], TWO_DECKS),
+}
+
+
+def deck_text(main, extra):
+    lines = ["#created by Pelmora(Lunzetta)", "#main"] + [str(code) for code in main]
+    lines += ["#extra"] + [str(code) for code in extra]
+    return ("\r\n".join(lines) + "\r\n").encode("ascii")
+
+
+class Replays:
+    """The fixture replays, made once per test program."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="pelmora-fixtures-")
+        self.bytes = {}
+        for name, (options, decks) in REPLAYS.items():
+            path = os.path.join(self.folder, name + ".rep")
+            subprocess.run([MAKE_REPLAY] + options + deck_arguments(decks) + [path], check=True)
+            with open(path, "rb") as stream:
+                self.bytes[name] = stream.read()
+        self.bytes["not_replay"] = b"plain text, not a replay\n" * 8
+        # A replay cut inside its header.
+        self.bytes["cut"] = self.bytes["two"][:10]
+
+    def deck(self, name, number):
+        main, extra = REPLAYS[name][1][number - 1]
+        return deck_text(main, extra)
+
+    def remove(self):
+        shutil.rmtree(self.folder)
+
+
+def decks_of(base, name, numbers=None):
+    """The deck files `base`N.ydk that the replay `name` gives: {path: (name, N)}."""
+    count = len(REPLAYS[name][1])
+    return {"%s%d.ydk" % (base, n): (name, n) for n in (numbers or range(1, count + 1))}
+
+
+def version_text():
+    with open(VERSION_HEADER) as header:
+        numbers = re.search(r"#define PELMORA_VERSION_NUMBERS (.*)", header.read()).group(1)
+    return ".".join(part.strip() for part in numbers.split(","))
+
+
+class Run:
+    def __init__(self, completed):
+        self.status = completed.returncode
+        self.stdout = completed.stdout
+        self.stderr = completed.stderr.decode("utf-8", "replace")
+        lines = self.stderr.splitlines()
+        self.summary = SUMMARY.match(lines[-1]) if lines else None
+        self.lines = lines[:-1] if self.summary else lines
+
+    def counts(self):
+        """converted, written, damaged, skipped, failed"""
+        return tuple(int(self.summary.group(i)) for i in range(2, 7))
+
+
+def run_pelmora(arguments, cwd, stdin=None, prefix=(), **options):
+    completed = subprocess.run(list(prefix) + [PELMORA] + list(arguments), cwd=cwd, input=stdin,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120,
+                               **options)
+    return Run(completed)
+
+
+def files_below(folder):
+    """Every file below `folder`, as paths relative to it, in bytes."""
+    found = set()
+    for root, _, names in os.walk(os.fsencode(folder)):
+        for name in names:
+            found.add(os.path.relpath(os.path.join(root, name), os.fsencode(folder)))
+    return found
+
+
+def temp_files_below(folder):
+    return [path for path in files_below(folder) if TEMP_FILE.match(os.path.basename(path))]
+
+
+class ScratchTestCase(unittest.TestCase):
+    """A test with a fresh folder, which unprivileged runs may also use."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.replays = Replays()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.replays.remove()
+
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix="pelmora-test-")
+        os.chmod(self.scratch, 0o777)
+
+    def tearDown(self):
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+    def place(self, files):
+        """Makes the files {relative path: fixture name, or bytes}."""
+        for relative, content in files.items():
+            path = os.path.join(os.fsencode(self.scratch), os.fsencode(relative))
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as stream:
+                stream.write(self.replays.bytes[content] if isinstance(content, str) else content)
+
+    def read(self, relative):
+        with open(os.path.join(os.fsencode(self.scratch), os.fsencode(relative)), "rb") as stream:
+            return stream.read()
+
+    def assertDecks(self, decks):
+        """Each deck file {path: (fixture, N)} holds deck N of that fixture's records."""
+        for relative, (name, number) in decks.items():
+            with self.subTest(deck=relative):
+                self.assertEqual(self.read(relative), self.replays.deck(name, number))

@@ -1,0 +1,213 @@
+"""pelmora through its real executable: a table of invocations against the exit status, the
+lines on standard error, the summary's counts and the files on disk afterwards."""
+import os
+import re
+import unittest
+
+from pelmora_harness import (ScratchTestCase, decks_of, files_below, run_pelmora,
+                             version_text)
+
+
+class Case:
+    def __init__(self, name, files, arguments, status, errors=(), counts=None, decks=None,
+                 kept=None, stdin=None, fifo=None):
+        self.name = name
+        self.files = files            # {path: fixture name or bytes} made before the run
+        self.arguments = arguments
+        self.status = status
+        self.errors = errors          # the lines before the summary: text or re.Pattern
+        self.counts = counts          # converted, written, damaged, skipped, failed
+        self.decks = decks or {}      # the deck files that must exist: {path: (fixture, N)}
+        self.kept = kept or {}        # files that must hold these bytes still: {path: bytes}
+        self.stdin = stdin
+        self.fifo = fifo              # a FIFO to make at this path
+
+
+OLD = b"an old deck file\r\n"
+LONG_FOLDER = "/".join(["f" * 60] * 5)  # 304 characters
+LONG_NAME = "n" * 246 + ".rep"          # 250: its deck files' names take 255 bytes
+
+CASES = [
+    Case("a file", {"x.rep": "two"}, ["x.rep"], 0,
+         counts=(1, 2, 0, 0, 0), decks=decks_of("x.rep", "two")),
+    Case("a file of four decks", {"x": "four"}, ["x"], 0,
+         counts=(1, 4, 0, 0, 0), decks=decks_of("x", "four")),
+    Case("a file of any name is tried", {"notes.txt": "two"}, ["notes.txt"], 0,
+         counts=(1, 2, 0, 0, 0), decks=decks_of("notes.txt", "two")),
+    Case("a folder tree with deck files and other files in it",
+         {"in/a.rep": "two", "in/sub/b.rep": "four", "in/sub/readme.txt": "not_replay",
+          "in/sub/deeper/cut.rep": "cut", "in/old.rep1.ydk": OLD, "in/hidden.ydk": "two"},
+         ["in"], 0, counts=(2, 6, 0, 2, 0),
+         decks=dict(decks_of("in/a.rep", "two"), **decks_of("in/sub/b.rep", "four")),
+         kept={"in/old.rep1.ydk": OLD}),
+    Case("paths on standard input, one a line", {"a.rep": "two", "b.rep": "four"}, ["-"], 0,
+         stdin=b"a.rep\n\nb.rep", counts=(2, 6, 0, 0, 0),
+         decks=dict(decks_of("a.rep", "two"), **decks_of("b.rep", "four"))),
+    Case("paths on standard input, NUL-separated, one holding a new line",
+         {"a\nb.rep": "two", "c.rep": "two"}, ["-0", "-"], 0,
+         stdin=b"a\nb.rep\0c.rep\0", counts=(2, 4, 0, 0, 0),
+         decks=dict(decks_of("a\nb.rep", "two"), **decks_of("c.rep", "two"))),
+    Case("a folder named on standard input is walked", {"in/a.rep": "two"}, ["-"], 0,
+         stdin=b"in\n", counts=(1, 2, 0, 0, 0), decks=decks_of("in/a.rep", "two")),
+    Case("an output folder keeps the sub-folders of a walked folder",
+         {"in/a/x.rep": "two", "in/b/y.rep": "four", "z.rep": "two"},
+         ["-o", "out/new", "in", "z.rep"], 0, counts=(3, 8, 0, 0, 0),
+         decks=dict(decks_of("out/new/a/x.rep", "two"), **decks_of("out/new/b/y.rep", "four"),
+                    **decks_of("out/new/z.rep", "two"))),
+    Case("an existing deck file is replaced", {"x.rep": "two", "x.rep1.ydk": OLD}, ["x.rep"], 0,
+         counts=(1, 2, 0, 0, 0), decks=decks_of("x.rep", "two")),
+    Case("--no-clobber keeps an existing deck file", {"x.rep": "two", "x.rep1.ydk": OLD},
+         ["-n", "x.rep"], 0, counts=(1, 1, 0, 0, 0), decks=decks_of("x.rep", "two", [2]),
+         kept={"x.rep1.ydk": OLD}),
+    Case("--no-clobber with every deck file there: kept, counted as skipped",
+         {"x.rep": "two", "x.rep1.ydk": OLD, "x.rep2.ydk": OLD}, ["--no-clobber", "x.rep"], 0,
+         counts=(0, 0, 0, 1, 0), kept={"x.rep1.ydk": OLD, "x.rep2.ydk": OLD}),
+    Case("a damaged replay: the decks before the damage are written", {"d.rep": "damaged"},
+         ["d.rep"], 1,
+         [re.compile(r"pelmora: d\.rep: damaged: the body could not be unpacked past byte "
+                     r"\d+ of \d+; 2 of 2 decks written$")],
+         counts=(0, 2, 1, 0, 0), decks=decks_of("d.rep", "damaged")),
+    Case("a stream cut inside the second deck", {"d.rep": "damaged_one"}, ["d.rep"], 1,
+         [re.compile(r"pelmora: d\.rep: damaged: the body could not be unpacked past byte "
+                     r"\d+ of \d+; 1 of 2 decks written$")],
+         counts=(0, 1, 1, 0, 0), decks=decks_of("d.rep", "damaged_one", [1])),
+    Case("a body shorter than its records", {"s.rep": "short"}, ["s.rep"], 1,
+         ["pelmora: s.rep: the body ends before its decks; 1 of 2 decks written"],
+         counts=(0, 1, 1, 0, 0), decks=decks_of("s.rep", "short", [1])),
+    Case("a file cut inside its header, given by name", {"c.rep": "cut"}, ["c.rep"], 1,
+         ["pelmora: c.rep: not a replay"], counts=(0, 0, 0, 0, 1)),
+    Case("a file that is not a replay, given by name", {"n.txt": "not_replay"}, ["n.txt"], 1,
+         ["pelmora: n.txt: not a replay"], counts=(0, 0, 0, 0, 1)),
+    Case("a missing file", {}, ["nope.rep"], 1,
+         ["pelmora: nope.rep: cannot be read: No such file or directory"],
+         counts=(0, 0, 0, 0, 1)),
+    Case("a FIFO is not read", {}, ["pipe"], 1, ["pelmora: pipe: cannot be read: not a regular file"],
+         counts=(0, 0, 0, 0, 1), fifo="pipe"),
+    Case("a bad replay does not stop the run, and problems come in the given order",
+         {"n.txt": "not_replay", "x.rep": "two", "d.rep": "damaged"},
+         ["nope", "n.txt", "x.rep", "d.rep"], 1,
+         ["pelmora: nope: cannot be read: No such file or directory",
+          "pelmora: n.txt: not a replay",
+          re.compile(r"pelmora: d\.rep: damaged: .*; 2 of 2 decks written$")],
+         counts=(1, 4, 1, 0, 2),
+         decks=dict(decks_of("x.rep", "two"), **decks_of("d.rep", "damaged"))),
+    Case("a name clash under an output folder: the later replay is not written",
+         {"a/x.rep": "two", "b/x.rep": "four"}, ["-o", "out", "a/x.rep", "b/x.rep"], 1,
+         ["pelmora: b/x.rep: name clash: out/x.rep1.ydk is also the deck file of a/x.rep"],
+         counts=(1, 2, 0, 0, 1), decks=decks_of("out/x.rep", "two")),
+    Case("a name clash between two walked folders",
+         {"a/x.rep": "four", "b/x.rep": "two"}, ["-o", "out", "a", "b"], 1,
+         ["pelmora: b/x.rep: name clash: out/x.rep1.ydk is also the deck file of a/x.rep"],
+         counts=(1, 4, 0, 0, 1), decks=decks_of("out/x.rep", "four")),
+    Case("no clash with an earlier file that had no decks",
+         {"a/x.rep": "not_replay", "b/x.rep": "two"}, ["-o", "out", "a/x.rep", "b/x.rep"], 1,
+         ["pelmora: a/x.rep: not a replay"], counts=(1, 2, 0, 0, 1),
+         decks=decks_of("out/x.rep", "two")),
+    Case("one replay named twice", {"x.rep": "two"}, ["x.rep", "./x.rep"], 1,
+         ["pelmora: ./x.rep: name clash: ./x.rep1.ydk is also the deck file of x.rep"],
+         counts=(1, 2, 0, 0, 1), decks=decks_of("x.rep", "two")),
+    Case("--dry-run writes nothing, not even the output folder", {"x.rep": "two"},
+         ["--dry-run", "-o", "out", "x.rep"], 0, counts=(1, 0, 0, 0, 0)),
+    Case("a path of more than 253 characters", {LONG_FOLDER + "/" + LONG_NAME: "two"},
+         [LONG_FOLDER + "/" + LONG_NAME], 0, counts=(1, 2, 0, 0, 0),
+         decks=decks_of(LONG_FOLDER + "/" + LONG_NAME, "two")),
+    Case("-q leaves out the summary", {"x.rep": "two"}, ["-q", "x.rep"], 0,
+         decks=decks_of("x.rep", "two")),
+]
+
+
+class InvocationTest(ScratchTestCase):
+    def test_invocations(self):
+        for case in CASES:
+            with self.subTest(case.name):
+                self.setUp()
+                try:
+                    self.check(case)
+                finally:
+                    self.tearDown()
+
+    def check(self, case):
+        self.place(case.files)
+        if case.fifo:
+            os.mkfifo(os.path.join(self.scratch, case.fifo))
+        run = run_pelmora(case.arguments, self.scratch, stdin=case.stdin)
+        self.assertEqual(run.status, case.status, run.stderr)
+        self.assertEqual(run.stdout, b"")
+        self.assertNotIn("\033", run.stderr)
+        self.assertEqual(len(run.lines), len(case.errors), run.stderr)
+        for line, expected in zip(run.lines, case.errors):
+            if isinstance(expected, str):
+                self.assertEqual(line, expected)
+            else:
+                self.assertRegex(line, expected)
+        if case.counts is None:
+            self.assertIsNone(run.summary, run.stderr)
+        else:
+            self.assertIsNotNone(run.summary, run.stderr)
+            self.assertEqual(run.counts(), case.counts)
+        made = set(map(os.fsencode, case.files)) | ({os.fsencode(case.fifo)} if case.fifo else set())
+        expected = made | set(map(os.fsencode, case.decks))
+        self.assertEqual(files_below(self.scratch), expected)
+        self.assertDecks(case.decks)
+        for relative, content in case.kept.items():
+            self.assertEqual(self.read(relative), content)
+
+
+class UsageTest(ScratchTestCase):
+    USAGE_ERRORS = [
+        ([], "pelmora: no PATH given"),
+        (["--bogus", "x"], "pelmora: unknown option '--bogus'"),
+        (["-x", "x"], "pelmora: unknown option '-x'"),
+        (["x", "-j"], "pelmora: '-j' needs a value"),
+        (["--output-dir"], "pelmora: '--output-dir' needs a value"),
+        (["-j", "0", "x"], "pelmora: the number of jobs must be from 1 to 1024, not '0'"),
+        (["--jobs=many", "x"], "pelmora: the number of jobs must be from 1 to 1024, not 'many'"),
+        (["-j2000", "x"], "pelmora: the number of jobs must be from 1 to 1024, not '2000'"),
+        (["--json=yes", "x"], "pelmora: '--json' takes no value"),
+        (["-o", "", "x"], "pelmora: the output folder is empty"),
+    ]
+
+    def test_usage_errors(self):
+        for arguments, first_line in self.USAGE_ERRORS:
+            with self.subTest(arguments=arguments):
+                run = run_pelmora(arguments, self.scratch)
+                self.assertEqual(run.status, 2)
+                self.assertEqual(run.stdout, b"")
+                self.assertEqual(run.lines[0], first_line)
+                self.assertEqual(run.lines[1], "usage: pelmora [OPTION]... PATH...")
+                self.assertEqual(os.listdir(self.scratch), [])
+
+    def test_help_lists_every_option(self):
+        for arguments in (["--help"], ["-h"], ["x.rep", "--help", "--bogus-after"][:2]):
+            with self.subTest(arguments=arguments):
+                run = run_pelmora(arguments, self.scratch)
+                self.assertEqual(run.status, 0)
+                self.assertEqual(run.stderr, "")
+                text = run.stdout.decode()
+                self.assertTrue(text.startswith("usage: pelmora [OPTION]... PATH...\n"))
+                for option in ("--output-dir", "--no-clobber", "--jobs", "--null", "--json",
+                               "--dry-run", "--quiet", "--help", "--version"):
+                    self.assertIn(option, text)
+                self.assertEqual(os.listdir(self.scratch), [])
+
+    def test_version_is_the_version_block(self):
+        for arguments in (["--version"], ["-V"]):
+            with self.subTest(arguments=arguments):
+                run = run_pelmora(arguments, self.scratch)
+                self.assertEqual(run.status, 0)
+                self.assertEqual(run.stdout.decode(), "pelmora %s\n" % version_text())
+
+    def test_option_forms(self):
+        """Grouped short options, values joined or apart, options after PATHs, and '--'."""
+        self.place({"x.rep": "two", "-n": "four"})
+        for arguments in (["-qj2", "x.rep"], ["x.rep", "-q", "--jobs=2"], ["-q", "-j", "2", "x.rep"]):
+            with self.subTest(arguments=arguments):
+                run = run_pelmora(arguments, self.scratch)
+                self.assertEqual((run.status, run.stderr), (0, ""))
+        run = run_pelmora(["-q", "--", "-n"], self.scratch)
+        self.assertEqual((run.status, run.stderr), (0, ""))
+        self.assertDecks(decks_of("-n", "four"))
+
+
+if __name__ == "__main__":
+    unittest.main()

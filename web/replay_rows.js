@@ -1,5 +1,6 @@
 // One row of the list per replay: its path, its state (the core's outcome word, carried as
-// data-state), what happened in words, and each deck with its counts, codes and save link.
+// data-state, beside the body's declared and produced sizes), what happened in words, and
+// each deck with its counts, codes and save link.
 
 // The codes in the order they first appear, a code that repeats shown once with its count.
 export function codesText(codes) {
@@ -54,6 +55,8 @@ function deckItem(deck, words) {
 export function replayRow(result, words) {
     const row = element('li', 'replay');
     row.dataset.state = result.state;
+    row.dataset.declaredBodySize = String(result.declaredBodySize);
+    row.dataset.producedBodySize = String(result.producedBodySize);
     const head = element('div', 'replay-head');
     head.append(element('span', 'path', result.path), ' ',
         element('span', 'state', words.states[result.state] || result.state));

@@ -1,0 +1,185 @@
+// write_page_fixtures: writes the page's fixture table into a folder, one replay per row of
+// the bad-input table and the good cases beside them, made by the real encoders, and
+// native.json: what the native core reports for each, for the WebAssembly core to match.
+#include "replay_builder.h"
+#include "replay_report.h"
+#include "task_memory.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Fixture {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+
+ReplayDescription Described(Encoder encoder, uint32_t flags, uint32_t options) {
+    ReplayDescription d;
+    d.encoder = encoder;
+    d.flags = flags;
+    d.options = options;
+    return d;
+}
+
+ReplayDescription WithDecks(std::vector<DeckCodes> decks) {
+    ReplayDescription d;
+    d.decks = decks;
+    return d;
+}
+
+ReplayDescription Words(std::vector<uint32_t> words) {
+    ReplayDescription d;
+    d.recordWords = words;
+    return d;
+}
+
+// Codes that repeat, as real decks hold them: three, two and one of a kind.
+DeckCodes RepeatedCodes() {
+    DeckCodes deck;
+    deck.main = {12345678, 12345678, 12345678, 23456789, 23456789, 34567890};
+    deck.extra = {45678901, 45678901};
+    return deck;
+}
+
+// 120 ten-digit codes: a deck text longer than the 1280-byte buffer.
+DeckCodes TenDigitCodes() {
+    DeckCodes deck;
+    for (uint32_t i = 0; i < 120; i++) {
+        deck.main.push_back(4000000000u + i);
+    }
+    return deck;
+}
+
+ReplayDescription CutInTheTurns(Encoder encoder) {
+    ReplayDescription d = Described(encoder, 0, 0);
+    d.turnsBytes = 60000;
+    return CutStream(d, 3000);
+}
+
+// Four decks of 300 codes, the stream cut inside the third.
+ReplayDescription CutInTheThirdDeck() {
+    ReplayDescription d = Described(ENCODER_SDK, 0, 0x20);
+    for (uint32_t i = 0; i < 4; i++) {
+        d.decks.push_back(RealisticDeck(300, 0, 20 + i));
+    }
+    return CutStream(d, 2600);
+}
+
+// Two decks of ten codes after the 96 bytes of leading block and options.
+ReplayDescription Declared(uint32_t bodySize) {
+    return DeclareBodySize(WithDecks({RealisticDeck(10, 0, 1), RealisticDeck(10, 0, 2)}), bodySize);
+}
+
+ReplayDescription WideLiterals() {
+    ReplayDescription d;
+    d.lzma.lc = 4;
+    d.lzma.lp = 1;
+    return d;
+}
+
+std::vector<uint8_t> FlippedInTheTurns() {
+    ReplayDescription d;
+    d.turnsBytes = 20000;
+    std::vector<uint8_t> bytes = BuildReplay(d);
+    bytes[REPLAY_HEADER_SIZE + (bytes.size() - REPLAY_HEADER_SIZE) / 2] ^= 0x02;
+    return bytes;
+}
+
+std::vector<uint8_t> FirstBytes(size_t count) {
+    std::vector<uint8_t> bytes = BuildReplay(ReplayDescription());
+    bytes.resize(count);
+    return bytes;
+}
+
+std::vector<uint8_t> Text(const char* text) {
+    return std::vector<uint8_t>(text, text + strlen(text));
+}
+
+std::vector<Fixture> Fixtures() {
+    std::vector<Fixture> fixtures = {
+        {"two-decks", BuildReplay(ReplayDescription())},
+        {"four-decks-end-marker", BuildReplay(Described(ENCODER_LIBLZMA, 0, 0x20))},
+        {"wide-lead-four-decks", BuildReplay(Described(ENCODER_SDK, 0x2, 0x20))},
+        {"all-bits-set", BuildReplay(Described(ENCODER_SDK, ~0u, ~0u))},
+        {"empty-decks", BuildReplay(WithDecks({DeckCodes(), DeckCodes()}))},
+        {"repeated-codes", BuildReplay(WithDecks({RepeatedCodes(), RealisticDeck(40, 15, 3)}))},
+        {"deck-text-over-1280-bytes",
+         BuildReplay(WithDecks({TenDigitCodes(), RealisticDeck(40, 15, 3)}))},
+        {"cut-after-the-decks-sdk", BuildReplay(CutInTheTurns(ENCODER_SDK))},
+        {"cut-after-the-decks-liblzma", BuildReplay(CutInTheTurns(ENCODER_LIBLZMA))},
+        {"cut-in-the-third-deck", BuildReplay(CutInTheThirdDeck())},
+        {"flipped-bit-in-the-turns", FlippedInTheTurns()},
+        {"invalid-properties", BuildReplay(ClaimPropsByte(ReplayDescription(), 225))},
+        {"lc-plus-lp-over-4", BuildReplay(WideLiterals())},
+        {"first-stream-byte-not-zero", BuildReplay(SetFirstStreamByte(ReplayDescription(), 0x80))},
+        {"body-size-0", BuildReplay(Declared(0))},
+        {"body-size-in-the-second-deck", BuildReplay(Declared(96 + 48 + 20))},
+        {"body-size-4-GiB", BuildReplay(Declared(0xFFFFFFFF))},
+        {"dictionary-4-GiB-sdk", BuildReplay(ClaimDictSize(ReplayDescription(), 0xFFFFFFFF))},
+        {"dictionary-4-GiB-liblzma",
+         BuildReplay(ClaimDictSize(Described(ENCODER_LIBLZMA, 0, 0), 0xFFFFFFFF))},
+        {"main-count-0x3FFFFFFF", BuildReplay(Words({0x3FFFFFFF, 1, 2, 3}))},
+        {"main-count-0xFFFFFFFF", BuildReplay(Words({0xFFFFFFFF, 1, 2, 3}))},
+        {"extra-count-0xFFFFFFFF", BuildReplay(Words({1, 7, 0xFFFFFFFF, 1, 2}))},
+        {"plain-text", Text("Not a replay: a note left among the replays.\r\n")},
+    };
+    for (size_t count : {0, 3, 31, 32, 33, 37, 40}) {
+        fixtures.push_back({"first-" + std::to_string(count) + "-bytes", FirstBytes(count)});
+    }
+    return fixtures;
+}
+
+// The native core's report on `bytes`, as one JSON object.
+std::string NativeReport(const std::string& file, const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> loadBuffer(bytes);
+    loadBuffer.resize(bytes.size() + LOAD_TAIL_SIZE, 0);
+    ReplayReport report;
+    uint8_t* body = ReadReplay(loadBuffer.data(), uint32_t(bytes.size()), &report);
+    std::string json =
+        "{\"file\": \"" + file + "\", \"outcome\": \"" + ReplayOutcomeWord(report.outcome) +
+        "\", \"declaredBodySize\": " + std::to_string(report.declaredBodySize) +
+        ", \"producedBodySize\": " + std::to_string(report.producedBodySize) +
+        ", \"declaredDeckCount\": " + std::to_string(report.declaredDeckCount) + ", \"decks\": [";
+    for (uint32_t i = 0; i < report.deckCount; i++) {
+        json += std::string(i ? ", " : "") +
+                "{\"main\": " + std::to_string(report.decks[i].mainCount) +
+                ", \"extra\": " + std::to_string(report.decks[i].extraCount) + "}";
+    }
+    if (body) {
+        TaskFree(body);
+    }
+    return json + "]}";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    std::string folder = argv[1];
+    std::string manifest = "[\n";
+    std::vector<Fixture> fixtures = Fixtures();
+    for (size_t i = 0; i < fixtures.size(); i++) {
+        std::string file = fixtures[i].name + ".rep";
+        if (!WriteFileBytes(folder + "/" + file, fixtures[i].bytes)) {
+            perror(file.c_str());
+            return 1;
+        }
+        manifest +=
+            "  " + NativeReport(file, fixtures[i].bytes) + (i + 1 < fixtures.size() ? ",\n" : "\n");
+    }
+    manifest += "]\n";
+    std::vector<uint8_t> manifestBytes(manifest.begin(), manifest.end());
+    if (!WriteFileBytes(folder + "/native.json", manifestBytes)) {
+        perror("native.json");
+        return 1;
+    }
+    return 0;
+}

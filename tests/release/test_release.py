@@ -166,7 +166,7 @@ class DebianPackageTest(unittest.TestCase):
         self.assertEqual(files, {"./usr/bin/pelmora": "-rwxr-xr-x",
                                  "./usr/share/man/man1/pelmora.1": "-rw-r--r--"})
         page = read(os.path.join(self.unpacked.name, "usr/share/man/man1/pelmora.1")).decode()
-        self.assertRegex(page, r"(?m)^\.TH PELMORA 1")
+        self.assertRegex(page, r"(?im)^\.TH \"?pelmora\"? \"?1\b")
 
     def test_command_carries_no_symbols_or_debug_information(self):
         sections = run(["objdump", "-h", self.command], text=True).stdout

@@ -59,7 +59,7 @@ TEXT
 
 if cmake --list-presets=configure 2>/dev/null | grep -q '"release"'; then
     cmake --preset release -B "$release_tree" -DPELMORA_REPRODUCIBLE=ON >/dev/null
-    cmake --build "$release_tree"
+    cmake --build "$release_tree" --parallel "$(nproc)"
     rm -rf "$release_tree/package"
     (cd "$release_tree" && cpack -G DEB -B "$release_tree/package" >/dev/null)
     cp "$release_tree"/package/pelmora_*.deb "$dist/"

@@ -14,6 +14,8 @@ const REPLAYS_PER_POST = 25;
 
 const corePromise = createPelmoraCore();
 let queue = Promise.resolve();
+corePromise.then(() => self.postMessage({ type: 'ready' }),
+    (error) => self.postMessage({ type: 'failed', message: String(error) }));
 
 function readWord(core, pointer) {
     return core.UTF8ToString(pointer);

@@ -86,7 +86,10 @@ function receiveReplays(replays) {
 
 function onWorkerMessage(event) {
     const message = event.data;
-    if (message.type === 'replays') {
+    if (message.type === 'ready') {
+        // From here on nothing more is fetched: the page works with the network gone.
+        document.body.dataset.core = 'ready';
+    } else if (message.type === 'replays') {
         receiveReplays(message.replays);
     } else if (message.type === 'done') {
         byId('batch').dataset.lastBatchMilliseconds = message.milliseconds.toFixed(1);

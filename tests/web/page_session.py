@@ -131,12 +131,13 @@ class PageServer:
     def close(self):
         self.process.terminate()
         self.process.wait(timeout=10)
+        self.process.stdout.close()
 
 
 class PageBrowser:
     """A headless Chromium on the page, with a download folder and logs of its own."""
 
-    def __init__(self, server, download_dir, language="en-US", width=DESKTOP[0], extra_args=()):
+    def __init__(self, server, download_dir, language="en-US"):
         self.server = server
         self.download_dir = Path(download_dir)
         self.profile = tempfile.mkdtemp(prefix="pelmora-chromium-")
@@ -144,7 +145,7 @@ class PageBrowser:
         options.binary_location = CHROMIUM
         for argument in QUIET_CHROMIUM + [f"--user-data-dir={self.profile}",
                                           f"--lang={language}",
-                                          f"--window-size={width},{DESKTOP[1]}", *extra_args]:
+                                          f"--window-size={DESKTOP[0]},{DESKTOP[1]}"]:
             options.add_argument(argument)
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")
@@ -163,11 +164,15 @@ class PageBrowser:
             "behavior": "allow", "downloadPath": str(self.download_dir)})
         self.closed = False
 
-    def open(self):
+    def open(self, core=True):
+        """Loads the page and waits for its module to run and, with `core`, its worker to
+        have the WebAssembly core ready."""
         self.driver.get(self.server.url)
-        # The module has run once the controls have their words.
         self.wait_for(lambda: self.driver.execute_script(
             "return document.getElementById('choose-files').textContent !== ''"))
+        if core:
+            self.wait_for(lambda: self.driver.execute_script(
+                "return document.body.dataset.core === 'ready'"), "the core")
 
     def wait_for(self, condition, what="the page"):
         value = poll(condition, WAIT_SECONDS)
@@ -272,8 +277,6 @@ class PageTestCase(unittest.TestCase):
     the page must pass: nothing in the console, no request beyond the page's origin."""
 
     language = "en-US"
-    width = DESKTOP[0]
-    extra_args = ()
     loads_the_core = True
 
     def setUp(self):
@@ -282,11 +285,10 @@ class PageTestCase(unittest.TestCase):
         self.addCleanup(self.server.close)
         downloads = self.dir / "downloads"
         downloads.mkdir()
-        self.browser = PageBrowser(self.server, downloads, self.language, self.width,
-                                   self.extra_args)
+        self.browser = PageBrowser(self.server, downloads, self.language)
         self.addCleanup(self.browser.remove_profile)
         self.addCleanup(self.browser.close)
-        self.browser.open()
+        self.browser.open(self.loads_the_core)
 
     def tearDown(self):
         self.assertEqual(self.browser.console_errors(), [])

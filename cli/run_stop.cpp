@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <stdio.h>
 #include <unistd.h>
 
 #include <thread>
@@ -42,19 +41,27 @@ void RunStop::WaitForSignals() {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     for (;;) {
-        int signal = 0;
-        if (sigwait(&stopSignals, &signal) != 0) {
+        int received = 0;
+        if (sigwait(&stopSignals, &received) != 0) {
             continue;
         }
-        if (Requested() && signal == SIGINT) {
+        if (Requested() && received == SIGINT) {
             RemoveTempFilesForExit(slots_, slotCount_);
             if (isatty(STDERR_FILENO)) {
-                // The progress bar may be on the line.
-                fputs("\r\033[K", stderr);
+                // The progress bar may be on the line; write, not stdio, whose lock another
+                // thread may hold.
+                static const char ERASE_LINE[] = "\r\033[K";
+                ssize_t ignored = write(STDERR_FILENO, ERASE_LINE, sizeof ERASE_LINE - 1);
+                (void)ignored;
             }
-            _exit(EXIT_STATUS_SIGNAL_BASE + signal);
+            // Ended by the signal itself, as an interrupted program should be; nothing of
+            // the process runs after it, not even the flushing of its streams.
+            signal(SIGINT, SIG_DFL);
+            pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
+            raise(SIGINT);
+            _exit(EXIT_STATUS_SIGNAL_BASE + received);
         }
-        Request(EXIT_STATUS_SIGNAL_BASE + signal);
+        Request(EXIT_STATUS_SIGNAL_BASE + received);
     }
 }
 

@@ -1,7 +1,7 @@
 // Ending a run early. SIGINT or SIGTERM, or a closed standard output, asks for a gentle stop:
 // no new replay starts, those in flight finish, and the exit status is 128 + the signal
 // (130, 143; 141 for the closed output). A second SIGINT removes the temporary files and
-// exits at once.
+// ends the process at once, by SIGINT.
 #pragma once
 
 #include "deck_writer.h"

@@ -98,7 +98,7 @@ class InterruptTest(ScratchTestCase):
         time.sleep(0.3)
         self.assertIsNone(process.poll())
         process.send_signal(signal.SIGINT)
-        stderr = self.finish(process, 130)
+        stderr = self.finish(process, -signal.SIGINT)
         self.assertIsNone(SUMMARY.search(stderr))
         self.assertLess(self.assertDecksWhole(), REPLAY_COUNT)
 

@@ -3,6 +3,7 @@ second and erased before the summary; never drawn when standard error is a file 
 or with --quiet."""
 import os
 import pty
+import re
 import subprocess
 import time
 import unittest
@@ -55,7 +56,10 @@ class ProgressTest(ScratchTestCase):
         drawings = output.count(b" replays, ")
         self.assertGreaterEqual(drawings, 1, output)
         self.assertLessEqual(drawings, seconds * 10 + 1)
-        self.assertIn(b"of %d replays" % REPLAY_COUNT, output)
+        # The total grows as the paths come, and never passes the batch's.
+        totals = [int(total) for total in re.findall(rb" of (\d+) replays, ", output)]
+        self.assertEqual(totals, sorted(totals))
+        self.assertLessEqual(totals[-1], REPLAY_COUNT)
         # Erased, then the summary, and nothing after it.
         last_bar = output.rindex(b" replays, ")
         summary_at = output.index(b"pelmora: ", last_bar)

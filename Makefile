@@ -1,7 +1,8 @@
 # Front door. `make test` and `make run` install what they need, then build with CMake.
-.PHONY: all deps windows native build test run dist fuzz bench web clean
+.PHONY: all deps windows native build test run install dist fuzz bench web clean
 
 FUZZ_SECONDS ?= 60
+PREFIX ?= /usr/local
 
 all: build
 
@@ -23,11 +24,20 @@ test: build
 	cmake --build --preset asan
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan
 	ctest --preset asan
+	ctest --preset tsan
 	ctest --preset native
 
 run: build
 	scripts/run.sh
+
+# The command and its manual page, from the release preset; needs no Wine, no cross compiler.
+install:
+	cmake --preset release >/dev/null
+	cmake --build --preset release
+	cmake --install build/release --prefix $(PREFIX)
 
 dist: windows
 	scripts/make-dist.sh

@@ -49,5 +49,6 @@ cp web/index.html web/page.css web/*.js "$out/"
 /usr/bin/python3 -B resources/make_icon.py "$out/pelmora.ico"
 
 stamp=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 0)}
+chmod 644 "$out"/*
 find "$out" -exec touch -h -d "@$stamp" {} +
 echo "build-web: the page is in $out"

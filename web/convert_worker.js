@@ -1,7 +1,7 @@
 // The page's worker: reads each replay file it is given and runs the WebAssembly core on it,
 // so that the page stays responsive. Posts the replays back in the order given, a few at a
 // time, and the batch's own time at its end.
-/* global createPelmoraCore, importScripts, FileReaderSync */
+/* global createPelmoraCore, importScripts */
 'use strict';
 
 importScripts('pelmora_core.js');
@@ -11,6 +11,10 @@ importScripts('pelmora_core.js');
 const FILE_SIZE_CAP = 256 * 1024 * 1024;
 // Replays posted together, so that a batch of thousands is not thousands of messages.
 const REPLAYS_PER_POST = 25;
+// Each read waits on the browser's file thread: reads run ahead of the conversion, many at
+// once, so that their waits overlap. Bounded in number and in bytes held.
+const READS_AHEAD = 32;
+const BYTES_AHEAD = 64 * 1024 * 1024;
 
 const corePromise = createPelmoraCore();
 let queue = Promise.resolve();
@@ -53,20 +57,25 @@ function copyDecks(core, replay, transfers) {
     return decks;
 }
 
-function readFileBytes(file) {
-    try {
-        return new Uint8Array(new FileReaderSync().readAsArrayBuffer(file));
-    } catch (error) {
-        return null;
-    }
+// A file's bytes, or null when the browser cannot read it.
+function readFile(file) {
+    return file.arrayBuffer().then((buffer) => new Uint8Array(buffer), () => null);
 }
 
-// One replay's report, in the words of the core's outcomes.
-function convertFile(core, item, transfers) {
+// A file to read: there is one, and it is within the cap.
+function isReadable(item) {
+    return item.file !== null && item.file.size <= FILE_SIZE_CAP;
+}
+
+function readSize(item) {
+    return isReadable(item) ? item.file.size : 0;
+}
+
+// One replay's report, in the words of the core's outcomes; `bytes` null when unreadable.
+function convertFile(core, item, bytes, transfers) {
     const result = {
         path: item.path,
-        name: item.file.name,
-        fileSize: item.file.size,
+        name: item.name,
         state: '',
         tooLargeToRead: false,
         fileSizeCap: FILE_SIZE_CAP,
@@ -75,12 +84,11 @@ function convertFile(core, item, transfers) {
         declaredDeckCount: 0,
         decks: [],
     };
-    if (item.file.size > FILE_SIZE_CAP) {
+    if (item.file !== null && !isReadable(item)) {
         result.state = readWord(core, core._PageTooLargeWord());
         result.tooLargeToRead = true;
         return result;
     }
-    const bytes = readFileBytes(item.file);
     if (!bytes) {
         result.state = readWord(core, core._PageUnreadableWord());
         return result;
@@ -114,10 +122,23 @@ async function convertBatch(batch, items) {
         return;
     }
     const started = performance.now();
+    const reads = [];
+    let readsStarted = 0;
+    let bytesAhead = 0;
     let replays = [];
     let transfers = [];
-    for (const item of items) {
-        replays.push(convertFile(core, item, transfers));
+    for (let i = 0; i < items.length; i++) {
+        // The next file is always read; more run ahead within the bounds.
+        while (readsStarted < items.length && (readsStarted === i ||
+               (readsStarted - i < READS_AHEAD && bytesAhead < BYTES_AHEAD))) {
+            const item = items[readsStarted++];
+            reads.push(isReadable(item) ? readFile(item.file) : null);
+            bytesAhead += readSize(item);
+        }
+        const bytes = await reads[i];
+        reads[i] = null;
+        bytesAhead -= readSize(items[i]);
+        replays.push(convertFile(core, items[i], bytes, transfers));
         if (replays.length === REPLAYS_PER_POST) {
             self.postMessage({ type: 'replays', batch, replays }, transfers);
             replays = [];

@@ -41,6 +41,7 @@ fi
 while IFS= read -r line; do
     ratios+=("$line")
 done < <(grep -E '^(cli/floor|batch/serial|batch peak memory) ' "$log")
+ratios+=("$(scripts/bench-web.sh | tee /dev/stderr | grep '^web/native ')") || status=1
 for line in "${ratios[@]}"; do
     echo "$line"
 done

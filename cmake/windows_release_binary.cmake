@@ -1,6 +1,6 @@
 # The link and the stripping of a shipped Windows binary. windows_release_binary(TARGET) links
 # it with no time stamp, ASLR, DEP and the no-SEH flag, and after each link moves its symbols
-# and debug information into build/debug/NAME.debug, leaving a debug link in their place.
+# and debug information into debug/NAME.debug in the build tree, leaving a debug link behind.
 
 # The stripped files keep the code as it is; their debug files get our own line tables too.
 add_compile_options(-g)

@@ -28,6 +28,7 @@
 enum : unsigned {
     WINDOW_PER_JOB = 16,
     WINDOW_MIN = 64,
+    WORKER_TAKE_MAX = 8,
     JSON_OUTPUT_BUFFER_SIZE = 64 * 1024,
 };
 
@@ -83,6 +84,10 @@ class Batch {
     uint64_t produced_ = 0;
     uint64_t emitted_ = 0;
     bool sourceDone_ = false;
+    // Who sleeps, so that a wake-up goes only where it is awaited.
+    bool producerWaiting_ = false;
+    bool emitterWaiting_ = false;
+    unsigned idleWorkers_ = 0;
     std::atomic<uint64_t> listed_{0};
 
     // The ordered stage's own.
@@ -122,15 +127,19 @@ void Batch::Produce() {
         listed_.store(source.Listed());
 
         std::unique_lock<std::mutex> hold(lock_);
+        producerWaiting_ = true;
         windowFree_.wait(
             hold, [this] { return produced_ - emitted_ < window_.size() || stop_->Requested(); });
+        producerWaiting_ = false;
         if (stop_->Requested()) {
             break;
         }
         window_[produced_ % window_.size()] = job.get();
         queue_.push_back(job.release());
         produced_++;
-        workReady_.notify_one();
+        if (idleWorkers_) {
+            workReady_.notify_one();
+        }
     }
     std::lock_guard<std::mutex> hold(lock_);
     sourceDone_ = true;
@@ -142,25 +151,42 @@ void Batch::Produce() {
 void Batch::Work(unsigned worker) {
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
+        idleWorkers_++;
         workReady_.wait(hold,
                         [this] { return !queue_.empty() || sourceDone_ || stop_->Requested(); });
+        idleWorkers_--;
         if (queue_.empty()) {
             if (sourceDone_ || stop_->Requested()) {
                 return;
             }
             continue;
         }
-        ReplayJob* job = queue_.front();
-        queue_.pop_front();
-        if (stop_->Requested()) {
-            job->abandoned = true;
-        } else {
-            hold.unlock();
-            ConvertJob(job, settings_, &slots_[worker]);
-            hold.lock();
+        // A share of the queue at a time, so that cheap replays do not make the workers
+        // fight over the lock; never so much that the others run dry.
+        size_t share =
+            std::min<size_t>(WORKER_TAKE_MAX, std::max<size_t>(1, queue_.size() / jobs_));
+        ReplayJob* taken[WORKER_TAKE_MAX];
+        for (size_t i = 0; i < share; i++) {
+            taken[i] = queue_.front();
+            queue_.pop_front();
         }
-        job->finished = true;
-        resultReady_.notify_one();
+        bool stopped = stop_->Requested();
+        hold.unlock();
+        for (size_t i = 0; i < share; i++) {
+            if (stopped || stop_->Requested()) {
+                taken[i]->abandoned = true;
+            } else {
+                ConvertJob(taken[i], settings_, &slots_[worker]);
+            }
+        }
+        hold.lock();
+        for (size_t i = 0; i < share; i++) {
+            taken[i]->finished = true;
+            // The ordered stage waits only for the next job in the given order.
+            if (emitterWaiting_ && window_[emitted_ % window_.size()] == taken[i]) {
+                resultReady_.notify_one();
+            }
+        }
     }
 }
 
@@ -239,16 +265,27 @@ int Batch::Run() {
         workers.emplace_back(&Batch::Work, this, worker);
     }
 
+    std::vector<ReplayJob*> ready;
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
         ReplayJob* next = emitted_ < produced_ ? window_[emitted_ % window_.size()] : nullptr;
         if (next && next->finished) {
-            window_[emitted_ % window_.size()] = nullptr;
-            emitted_++;
-            windowFree_.notify_one();
+            // Every finished job in order, taken under one hold of the lock.
+            ready.clear();
+            while (next && next->finished) {
+                ready.push_back(next);
+                window_[emitted_ % window_.size()] = nullptr;
+                emitted_++;
+                next = emitted_ < produced_ ? window_[emitted_ % window_.size()] : nullptr;
+            }
+            if (producerWaiting_) {
+                windowFree_.notify_one();
+            }
             hold.unlock();
-            Emit(next);
-            delete next;
+            for (ReplayJob* job : ready) {
+                Emit(job);
+                delete job;
+            }
             hold.lock();
             continue;
         }
@@ -267,11 +304,13 @@ int Batch::Run() {
         if (next ? next->finished : sourceDone_ && emitted_ == produced_) {
             continue;
         }
+        emitterWaiting_ = true;
         if (progress_.Shown()) {
             resultReady_.wait_for(hold, std::chrono::milliseconds(100));
         } else {
             resultReady_.wait(hold);
         }
+        emitterWaiting_ = false;
     }
     hold.unlock();
     producer.join();

@@ -52,6 +52,8 @@ REPLAYS = {
     # The lead block (80 bytes), the options word and the first record (28 bytes) end at
     # byte 124: a body of 130 bytes holds the first deck only.
     "short": (["--body-size", "130"], TWO_DECKS),
+    # A body of 4 GiB - 1 declared: the stream, without an end marker, runs out long before.
+    "huge": (["--body-size", "0xFFFFFFFF"], TWO_DECKS),
 }
 
 

@@ -60,6 +60,30 @@ class FullDiskTest(ScratchTestCase):
                 self.assertEqual(stream.read(), self.replays.deck("two", number))
 
 
+class LargeBodyTest(ScratchTestCase):
+    def test_a_body_of_4_gib(self):
+        """Reserved whole, only the decoded pages touched; the decks before the end written."""
+        self.place({"huge.rep": "huge"})
+        run = run_pelmora(["huge.rep"], self.scratch)
+        self.assertEqual(run.status, 1)
+        self.assertRegex(run.lines[0], r"^pelmora: huge\.rep: damaged: the body could not be "
+                                       r"unpacked past byte \d+ of 4294967295; 2 of 2 decks written$")
+        self.assertDecks(decks_of("huge.rep", "huge"))
+
+    @unittest.skipIf(os.environ.get("PELMORA_SANITIZED"),
+                     "a sanitizer reserves more address space than the limit leaves")
+    def test_no_memory_for_the_body(self):
+        self.place({"huge.rep": "huge", "x.rep": "two"})
+        run = run_pelmora(["--json", "huge.rep", "x.rep"], self.scratch,
+                          preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (2 << 30, 2 << 30)))
+        self.assertEqual(run.status, 1)
+        self.assertEqual(run.lines, ["pelmora: huge.rep: too large: no memory for a body of "
+                                     "4294967295 bytes"])
+        self.assertIn(b'"outcome":"too-large"', run.stdout)
+        self.assertEqual(files_below(self.scratch), {b"huge.rep", b"x.rep", b"x.rep1.ydk",
+                                                     b"x.rep2.ydk"})
+
+
 class UnprivilegedTest(ScratchTestCase):
     def run_as_nobody(self, arguments):
         return run_pelmora(arguments, self.scratch, prefix=NOBODY)

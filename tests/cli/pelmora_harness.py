@@ -158,6 +158,12 @@ class ScratchTestCase(unittest.TestCase):
             with open(path, "wb") as stream:
                 stream.write(self.replays.bytes[content] if isinstance(content, str) else content)
 
+    def place_batch(self, count):
+        """Makes `count` copies of the two-deck replay; gives their names, in name order."""
+        names = ["r%0*d.rep" % (len(str(count - 1)), i) for i in range(count)]
+        self.place({name: "two" for name in names})
+        return names
+
     def read(self, relative):
         with open(os.path.join(os.fsencode(self.scratch), os.fsencode(relative)), "rb") as stream:
             return stream.read()

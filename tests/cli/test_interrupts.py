@@ -15,8 +15,7 @@ REPLAY_COUNT = 5000
 class InterruptTest(ScratchTestCase):
     def setUp(self):
         super().setUp()
-        self.names = ["r%04d.rep" % i for i in range(REPLAY_COUNT)]
-        self.place({name: "two" for name in self.names})
+        self.names = self.place_batch(REPLAY_COUNT)
         self.listing = "".join(name + "\n" for name in self.names).encode()
 
     def start(self, arguments, stdout=subprocess.DEVNULL):

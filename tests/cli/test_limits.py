@@ -41,8 +41,7 @@ class FullDiskTest(ScratchTestCase):
         if mounted.returncode != 0:
             self.skipTest("cannot mount a tmpfs here")
         self.addCleanup(subprocess.run, ["umount", disk])
-        names = ["r%02d.rep" % i for i in range(40)]
-        self.place({name: "two" for name in names})
+        names = self.place_batch(40)
         run = run_pelmora(["-j", "4", "-o", disk] + names, self.scratch)
         self.assertEqual(run.status, 1)
         self.assertTrue(run.lines)

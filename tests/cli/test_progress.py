@@ -17,8 +17,7 @@ REPLAY_COUNT = 200
 class ProgressTest(ScratchTestCase):
     def setUp(self):
         super().setUp()
-        self.names = ["r%03d.rep" % i for i in range(REPLAY_COUNT)]
-        self.place({name: "two" for name in self.names})
+        self.names = self.place_batch(REPLAY_COUNT)
 
     def run_slowly(self, arguments, stderr):
         """Runs with the paths fed over a second, half at first, from a pipe held open."""

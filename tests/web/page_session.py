@@ -159,7 +159,7 @@ class PageBrowser:
         # The net log has every request of the browser, its workers' included.
         self.net_log = Path(self.profile) / "net-log.json"
         options.add_argument(f"--log-net-log={self.net_log}")
-        self.driver = webdriver.Chrome(options=options, service=Service("/usr/bin/chromedriver"))
+        self.driver = webdriver.Chrome(options=options, service=Service(CONFIG["chromedriver"]))
         self.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {
             "behavior": "allow", "downloadPath": str(self.download_dir)})
         self.closed = False

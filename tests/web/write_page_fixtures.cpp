@@ -26,16 +26,19 @@ ReplayDescription Described(Encoder encoder, uint32_t flags, uint32_t options) {
     return d;
 }
 
-ReplayDescription WithDecks(std::vector<DeckCodes> decks) {
+// A realistic replay with one field of its description set.
+template <typename Field> ReplayDescription With(Field ReplayDescription::*field, Field value) {
     ReplayDescription d;
-    d.decks = decks;
+    d.*field = value;
     return d;
 }
 
+ReplayDescription WithDecks(std::vector<DeckCodes> decks) {
+    return With(&ReplayDescription::decks, decks);
+}
+
 ReplayDescription Words(std::vector<uint32_t> words) {
-    ReplayDescription d;
-    d.recordWords = words;
-    return d;
+    return With(&ReplayDescription::recordWords, words);
 }
 
 // Codes that repeat, as real decks hold them: three, two and one of a kind.

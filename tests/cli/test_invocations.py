@@ -2,9 +2,11 @@
 lines on standard error, the summary's counts and the files on disk afterwards."""
 import os
 import re
+import subprocess
+import time
 import unittest
 
-from pelmora_harness import (ScratchTestCase, decks_of, files_below, run_pelmora,
+from pelmora_harness import (PELMORA, ScratchTestCase, decks_of, files_below, run_pelmora,
                              version_text)
 
 
@@ -207,6 +209,31 @@ class UsageTest(ScratchTestCase):
         run = run_pelmora(["-q", "--", "-n"], self.scratch)
         self.assertEqual((run.status, run.stderr), (0, ""))
         self.assertDecks(decks_of("-n", "four"))
+
+
+class DefaultJobsTest(ScratchTestCase):
+    def thread_count(self, arguments, cpus):
+        """The threads of a run waiting on standard input, within the processors `cpus`."""
+        process = subprocess.Popen([PELMORA, "-q"] + arguments + ["-"], cwd=self.scratch,
+                                   stdin=subprocess.PIPE, preexec_fn=lambda: os.sched_setaffinity(0, cpus))
+        try:
+            counts = []
+            # Settled once two readings a tenth of a second apart agree.
+            while len(counts) < 2 or counts[-1] != counts[-2]:
+                time.sleep(0.1)
+                counts.append(len(os.listdir("/proc/%d/task" % process.pid)))
+            return counts[-1]
+        finally:
+            process.stdin.close()
+            process.wait(timeout=60)
+
+    def test_one_worker_a_usable_processor(self):
+        usable = sorted(os.sched_getaffinity(0))
+        if len(usable) < 2:
+            self.skipTest("one processor")
+        one = self.thread_count(["-j", "1"], usable[:2])
+        self.assertEqual(self.thread_count([], usable[:2]), one + 1)
+        self.assertEqual(self.thread_count(["-j", "5"], usable[:1]), one + 4)
 
 
 if __name__ == "__main__":

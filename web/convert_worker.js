@@ -18,7 +18,8 @@ const BYTES_AHEAD = 64 * 1024 * 1024;
 
 const corePromise = createPelmoraCore();
 let queue = Promise.resolve();
-corePromise.then(() => self.postMessage({ type: 'ready' }),
+corePromise.then((core) => self.postMessage({
+    type: 'ready', nameClashWord: readWord(core, core._PageNameClashWord()) }),
     (error) => self.postMessage({ type: 'failed', message: String(error) }));
 
 function readWord(core, pointer) {

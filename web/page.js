@@ -12,6 +12,7 @@ const page = {
     worker: null,
     results: [],
     claimedPaths: new Set(), // replays whose deck files are offered, by path
+    nameClashWord: '', // the core's word, from the worker once it is ready
     total: 0,
     done: 0,
     nextBatch: 1,
@@ -41,7 +42,7 @@ function offerDecks(result) {
         return;
     }
     if (page.claimedPaths.has(result.path)) {
-        result.state = 'name-clash';
+        result.state = page.nameClashWord;
         return;
     }
     page.claimedPaths.add(result.path);
@@ -88,6 +89,7 @@ function onWorkerMessage(event) {
     const message = event.data;
     if (message.type === 'ready') {
         // From here on nothing more is fetched: the page works with the network gone.
+        page.nameClashWord = message.nameClashWord;
         document.body.dataset.core = 'ready';
     } else if (message.type === 'replays') {
         receiveReplays(message.replays);

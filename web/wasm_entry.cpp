@@ -65,13 +65,18 @@ EMSCRIPTEN_KEEPALIVE const char* PageOutcomeWord(const PageReplay* replay) {
     return ReplayOutcomeWord(replay->report.outcome);
 }
 
-// The words for what the worker finds before the core sees the bytes.
+// The words for what the worker finds before the core sees the bytes, and for what the page
+// finds among the rows.
 EMSCRIPTEN_KEEPALIVE const char* PageTooLargeWord(void) {
     return ReplayOutcomeWord(REPLAY_TOO_LARGE);
 }
 
 EMSCRIPTEN_KEEPALIVE const char* PageUnreadableWord(void) {
     return ReplayOutcomeWord(REPLAY_UNREADABLE);
+}
+
+EMSCRIPTEN_KEEPALIVE const char* PageNameClashWord(void) {
+    return ReplayOutcomeWord(REPLAY_NAME_CLASH);
 }
 
 EMSCRIPTEN_KEEPALIVE uint32_t PageDeclaredBodySize(const PageReplay* replay) {

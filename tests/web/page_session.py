@@ -1,6 +1,7 @@
 """The page's test harness: the built page served on a free port of its own, and a headless
 Chromium driven through Selenium that feeds it replays and reads back what it shows."""
 import base64
+import io
 import json
 import os
 import shutil
@@ -240,8 +241,7 @@ class PageBrowser:
         """Clicks "Download all" and gives the zip's entries: {name: bytes}."""
         data = self.download_file("document.getElementById('download-all').click()",
                                   "pelmora-decks.zip")
-        path = self.download_dir / "pelmora-decks.zip"
-        with zipfile.ZipFile(path) as archive:
+        with zipfile.ZipFile(io.BytesIO(data)) as archive:
             return {name: archive.read(name) for name in archive.namelist()}
 
     def console_errors(self):

@@ -2,7 +2,7 @@
 // the speed-up of N workers on 10,000 replays of 4 to 64 KiB bodies, and the peak memory of
 // that batch on every processor against the workers' bound. PELMORA_COMMAND is its path.
 #include "bench_replays.h"
-#include "decoding_floor.h"
+#include "floor_benchmark.h"
 #include "median_reporter.h"
 #include "run_command.h"
 
@@ -48,19 +48,6 @@ static void RunPelmora(benchmark::State& state, uint32_t jobs, const std::string
         if (!RunCommand(Command(jobs, *folder))) {
             state.SkipWithError("pelmora did not convert every replay");
             return;
-        }
-    }
-}
-
-static void FloorAll(benchmark::State& state, const BenchReplays* replays) {
-    for (auto _ : state) {
-        for (size_t i = 0; i < replays->paths.size(); i++) {
-            if (!ConvertAtTheFloor(replays->paths[i].c_str(), replays->bodySizes[i],
-                                   &replays->deckLengths[i * replays->deckCount],
-                                   replays->deckCount)) {
-                state.SkipWithError("the floor could not unpack a replay");
-                return;
-            }
         }
     }
 }

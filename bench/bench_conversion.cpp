@@ -3,7 +3,7 @@
 // ratio lines at the end are labelled RATIO_LABEL.
 #include "bench_replays.h"
 #include "convert_replay.h"
-#include "decoding_floor.h"
+#include "floor_benchmark.h"
 #include "median_reporter.h"
 #include "peak_memory.h"
 #include "replay_builder.h"
@@ -39,19 +39,6 @@ static void ConvertAll(benchmark::State& state, const BenchReplays* replays) {
             ReplayPath buffer;
             snprintf(buffer, sizeof buffer, "%s", path.c_str());
             ConvertReplayFile(buffer);
-        }
-    }
-}
-
-static void FloorAll(benchmark::State& state, const BenchReplays* replays) {
-    for (auto _ : state) {
-        for (size_t i = 0; i < replays->paths.size(); i++) {
-            if (!ConvertAtTheFloor(replays->paths[i].c_str(), replays->bodySizes[i],
-                                   &replays->deckLengths[i * replays->deckCount],
-                                   replays->deckCount)) {
-                state.SkipWithError("the floor could not unpack a replay");
-                return;
-            }
         }
     }
 }

@@ -61,17 +61,12 @@ int RunLauncher(int argc, char** argv) {
     return 0;
 }
 
-uint64_t MeasureCommandPeak(const std::vector<std::string>& argv) {
-    char self[4096];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+uint64_t RunForKib(const std::vector<std::string>& argv) {
     int report[2];
-    if (length <= 0 || pipe(report) != 0) {
+    if (pipe(report) != 0) {
         return 0;
     }
-    self[length] = '\0';
-    std::vector<std::string> launcher = {self, LAUNCHER_ARGUMENT};
-    launcher.insert(launcher.end(), argv.begin(), argv.end());
-    pid_t child = Spawn(launcher, report[1]);
+    pid_t child = Spawn(argv, report[1]);
     close(report[1]);
     char text[64] = "";
     ssize_t got = child > 0 ? read(report[0], text, sizeof text - 1) : -1;
@@ -83,4 +78,16 @@ uint64_t MeasureCommandPeak(const std::vector<std::string>& argv) {
     }
     text[got] = '\0';
     return strtoull(text, nullptr, 10) * 1024;
+}
+
+std::string ThisProgram() {
+    char self[4096];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    return std::string(self, length > 0 ? size_t(length) : 0);
+}
+
+uint64_t MeasureCommandPeak(const std::vector<std::string>& argv) {
+    std::vector<std::string> launcher = {ThisProgram(), LAUNCHER_ARGUMENT};
+    launcher.insert(launcher.end(), argv.begin(), argv.end());
+    return RunForKib(launcher);
 }

@@ -16,6 +16,13 @@ int RunLauncher(int argc, char** argv);
 // Runs `argv` with its output thrown away; gives 1 when it exited with status 0.
 int RunCommand(const std::vector<std::string>& argv);
 
+// Runs `argv`, which prints a number of KiB and exits with status 0; gives that many bytes,
+// or 0 when it failed.
+uint64_t RunForKib(const std::vector<std::string>& argv);
+
+// The path of this program, for children that are this program in another role.
+std::string ThisProgram();
+
 // Runs `argv` through a launcher child of this program; gives its peak resident bytes, or 0
 // when it failed.
 uint64_t MeasureCommandPeak(const std::vector<std::string>& argv);

@@ -147,8 +147,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeclaredBodySize, testing::ValuesIn(DECLARED_CAS
                          });
 
 // A 64-bit process gets the 4 GiB body buffer; only the bytes decoded are touched. Without
-// an end marker the decoder runs on into the zero tail and the input runs out: the failure
-// is shown, and the decks, which decoded, are written.
+// an end marker the decoder runs on to the end of the file and the input runs out: the
+// failure is shown, and the decks, which decoded, are written.
 TEST(HugeBodySize, DeclaredAs0xFFFFFFFFDecodesWhatTheStreamHolds) {
     for (Encoder encoder : {ENCODER_SDK, ENCODER_LIBLZMA}) {
         SCOPED_TRACE(EncoderName(encoder));

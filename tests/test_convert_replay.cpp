@@ -188,8 +188,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExactDeckFile, testing::ValuesIn(EXACT_CASES),
                              return std::string(info.param.name);
                          });
 
-// The first bytes of a real replay: whatever the decoder makes of them and of the zero
-// tail after them falls short of the first record.
+// The first bytes of a real replay: whatever the decoder makes of them falls short of the
+// first record.
 class ShortFile : public testing::TestWithParam<size_t> {};
 
 TEST_P(ShortFile, ShowsTheFailureAndWritesNothing) {

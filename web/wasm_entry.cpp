@@ -18,8 +18,8 @@ struct PageReplay {
 
 extern "C" {
 
-// Room for a file of `length` bytes followed by the zeroed tail the decoder may read into,
-// or null when the memory cannot be had.
+// Room for a file of `length` bytes followed by the zeroed tail that completes the header
+// of a file shorter than one, or null when the memory cannot be had.
 EMSCRIPTEN_KEEPALIVE uint8_t* PageLoadBuffer(uint32_t length) {
     if (length > UINT32_MAX - LOAD_TAIL_SIZE) {
         return nullptr;

@@ -4,17 +4,9 @@ if(WIN32)
     return()
 endif()
 
-file(STRINGS ${PROJECT_SOURCE_DIR}/resources/version.h version_line
-     REGEX "^#define PELMORA_VERSION_NUMBERS ")
-string(REGEX REPLACE "^#define PELMORA_VERSION_NUMBERS +" "" version_numbers "${version_line}")
-string(REGEX REPLACE " *, *" "." PELMORA_PACKAGE_VERSION "${version_numbers}")
-if(NOT PELMORA_PACKAGE_VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+$")
-    message(FATAL_ERROR "resources/version.h: no four numbers in PELMORA_VERSION_NUMBERS")
-endif()
-
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pelmora)
-set(CPACK_PACKAGE_VERSION ${PELMORA_PACKAGE_VERSION})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "converts replay files of a card game into deck files")
 string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "pelmora reads replay files and writes the two or four decks played in each as deck "

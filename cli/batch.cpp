@@ -317,6 +317,7 @@ int Batch::Run() {
     for (std::thread& worker : workers) {
         worker.join();
     }
+    stop_->Finish();
     FlushOutput();
     progress_.Clear();
     if (!options_.quiet) {

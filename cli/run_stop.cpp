@@ -23,6 +23,7 @@ RunStop::RunStop() {
 }
 
 void RunStop::Request(int status) {
+    std::lock_guard<std::mutex> hold(runLock_);
     int none = 0;
     if (status_.compare_exchange_strong(none, status)) {
         if (wakePipe_[1] >= 0) {
@@ -46,6 +47,8 @@ void RunStop::WaitForSignals() {
             continue;
         }
         if (Requested() && received == SIGINT) {
+            // Held until the process ends.
+            runLock_.lock();
             RemoveTempFilesForExit(slots_, slotCount_);
             if (isatty(STDERR_FILENO)) {
                 // The progress bar may be on the line; write, not stdio, whose lock another
@@ -63,6 +66,13 @@ void RunStop::WaitForSignals() {
         }
         Request(EXIT_STATUS_SIGNAL_BASE + received);
     }
+}
+
+void RunStop::Finish() {
+    std::lock_guard<std::mutex> hold(runLock_);
+    slots_ = nullptr;
+    slotCount_ = 0;
+    onStop_ = nullptr;
 }
 
 void RunStop::Start(TempSlot* slots, size_t slotCount, std::function<void()> onStop) {

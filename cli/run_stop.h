@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 class RunStop {
   public:
@@ -17,6 +18,9 @@ class RunStop {
     // fails the write with EFBIG), and starts the thread that waits for the signals.
     // `onStop` runs on that thread when a stop is asked for.
     void Start(TempSlot* slots, size_t slotCount, std::function<void()> onStop);
+    // Forgets the slots and `onStop`, whose owner is about to go: the signal thread outlives
+    // the run, and a signal that comes while the process exits must not reach them.
+    void Finish();
     // Asks for a gentle stop with exit status `status`; the first request's status stays.
     void Request(int status);
     bool Requested() const {
@@ -36,6 +40,7 @@ class RunStop {
 
     std::atomic<int> status_{0};
     int wakePipe_[2];
+    std::mutex runLock_; // held while the slots or `onStop_` are used, and by Finish
     TempSlot* slots_ = nullptr;
     size_t slotCount_ = 0;
     std::function<void()> onStop_;

@@ -1,6 +1,8 @@
 // The atomic deck file writer.
 #include "deck_writer.h"
 
+#include "file_error.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -91,10 +93,21 @@ bool PathExists(const std::string& path) {
     return lstat(path.c_str(), &status) == 0;
 }
 
+// rename would replace a FIFO, a socket or a device as readily as a file; a folder it refuses.
+static bool IsSpecialFile(const std::string& path) {
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
+           !S_ISDIR(status.st_mode) && !S_ISLNK(status.st_mode);
+}
+
 WriteResult WriteDeckFile(const std::string& path, const char* text, size_t length,
                           bool keepExisting, mode_t umask, TempSlot* slot, int* error) {
     if (keepExisting && PathExists(path)) {
         return WRITE_KEPT;
+    }
+    if (IsSpecialFile(path)) {
+        *error = NOT_REGULAR_FILE;
+        return WRITE_FAILED;
     }
     std::string folder = FolderOf(path);
     int fd = OpenTempFile(folder, slot);

@@ -25,7 +25,8 @@ enum WriteResult {
 extern const char TEMP_FILE_PATTERN[];
 
 // Writes `length` bytes of `text` as the file `path`, making its folders when missing. The
-// file gets the mode 0666 less `umask`.
+// file gets the mode 0666 less `umask`. A FIFO, a socket or a device at `path` is left as it
+// is (NOT_REGULAR_FILE), as the other front ends leave it.
 WriteResult WriteDeckFile(const std::string& path, const char* text, size_t length,
                           bool keepExisting, mode_t umask, TempSlot* slot, int* error);
 

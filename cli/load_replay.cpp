@@ -30,13 +30,15 @@ LoadResult LoadReplayFile(const char* path, LoadedReplay* loaded) {
         return Unreadable(fd, errno, loaded);
     }
     if (!S_ISREG(status.st_mode)) {
-        return Unreadable(fd, S_ISDIR(status.st_mode) ? EISDIR : LOAD_NOT_REGULAR, loaded);
+        return Unreadable(fd, S_ISDIR(status.st_mode) ? EISDIR : NOT_REGULAR_FILE, loaded);
     }
     loaded->fileSize = uint64_t(status.st_size);
-    // The core counts a replay's bytes in 32 bits.
-    uint8_t* buffer = loaded->fileSize <= UINT32_MAX
-                          ? static_cast<uint8_t*>(malloc(size_t(loaded->fileSize) + LOAD_TAIL_SIZE))
-                          : nullptr;
+    // The core counts a replay's bytes in 32 bits; where size_t has 32 bits too, the zero
+    // tail must not wrap the request round to a small one.
+    uint8_t* buffer =
+        loaded->fileSize <= UINT32_MAX && loaded->fileSize <= SIZE_MAX - LOAD_TAIL_SIZE
+            ? static_cast<uint8_t*>(malloc(size_t(loaded->fileSize) + LOAD_TAIL_SIZE))
+            : nullptr;
     if (!buffer) {
         close(fd);
         return LOAD_TOO_LARGE;

@@ -1,16 +1,14 @@
 // Reading one replay file into a load buffer: the file's bytes, then LOAD_TAIL_SIZE zero bytes.
 #pragma once
 
+#include "file_error.h"
+
 #include <stdint.h>
 
 enum LoadResult {
     LOAD_DONE,
-    LOAD_UNREADABLE, // `error` holds the errno, or LOAD_NOT_REGULAR
+    LOAD_UNREADABLE, // `error` holds the errno, or NOT_REGULAR_FILE
     LOAD_TOO_LARGE,  // no load buffer for `fileSize` bytes
-};
-
-enum : int {
-    LOAD_NOT_REGULAR = -1, // opened, but a FIFO, a device or a socket
 };
 
 struct LoadedReplay {

@@ -39,7 +39,7 @@ struct ReplayJob {
     bool finished = false;
     bool abandoned = false; // the run stopped before it started: not reported
     ReplayOutcome outcome = REPLAY_UNREADABLE;
-    int readError = 0; // errno, or LOAD_NOT_REGULAR, for an unreadable file
+    int readError = 0; // errno, or NOT_REGULAR_FILE, for an unreadable file
     uint64_t fileSize = 0;
     bool fileRead = false;
     uint32_t declaredBodySize = 0;

@@ -1,15 +1,15 @@
 // The words of the report.
 #include "report_text.h"
 
-#include "load_replay.h"
+#include "file_error.h"
 
 #include <stdio.h>
 #include <string.h>
 
 static const char PROGRAM_PREFIX[] = "pelmora: ";
 
-static std::string ReadErrorText(int error) {
-    return error == LOAD_NOT_REGULAR ? "not a regular file" : strerror(error);
+static std::string FileErrorText(int error) {
+    return error == NOT_REGULAR_FILE ? "not a regular file" : strerror(error);
 }
 
 static uint32_t WrittenDecks(const ReplayJob& job) {
@@ -34,7 +34,7 @@ static std::string ClashText(const ReplayJob& job) {
 std::string ReplayMessage(const ReplayJob& job, ReplayOutcome outcome, bool dryRun) {
     switch (outcome) {
     case REPLAY_UNREADABLE:
-        return "cannot be read: " + ReadErrorText(job.readError);
+        return "cannot be read: " + FileErrorText(job.readError);
     case REPLAY_NOT_A_REPLAY:
         return "not a replay";
     case REPLAY_DAMAGED:
@@ -62,7 +62,7 @@ std::string ReplayMessage(const ReplayJob& job, ReplayOutcome outcome, bool dryR
 }
 
 std::string DeckMessage(const DeckResult& deck) {
-    return deck.state == DECK_WRITE_FAILED ? "cannot be written: " + ReadErrorText(deck.error) : "";
+    return deck.state == DECK_WRITE_FAILED ? "cannot be written: " + FileErrorText(deck.error) : "";
 }
 
 static void AppendLine(std::string* lines, const std::string& path, const std::string& text) {

@@ -226,9 +226,20 @@ class UsageTest(ScratchTestCase):
 class DefaultJobsTest(ScratchTestCase):
     def thread_count(self, arguments, cpus):
         """The threads of a run waiting on standard input, within the processors `cpus`."""
+        self.place({"x.rep": "two"})
+        deck = os.path.join(self.scratch, "x.rep2.ydk")
+        if os.path.exists(deck):
+            os.remove(deck)
         process = subprocess.Popen([PELMORA, "-q"] + arguments + ["-"], cwd=self.scratch,
                                    stdin=subprocess.PIPE, preexec_fn=lambda: os.sched_setaffinity(0, cpus))
         try:
+            # A deck file written means the workers are started, however slowly the process
+            # came up (a sanitized build on a busy machine takes a while).
+            process.stdin.write(b"x.rep\n")
+            process.stdin.flush()
+            while not os.path.exists(deck):
+                self.assertIsNone(process.poll())
+                time.sleep(0.05)
             counts = []
             # Settled once two readings a tenth of a second apart agree.
             while len(counts) < 2 or counts[-1] != counts[-2]:

@@ -22,6 +22,7 @@ bool PathLines::Fill() {
             if (errno == EINTR) {
                 continue;
             }
+            error_ = errno;
             return false;
         }
         if (waits[1].revents) {
@@ -35,6 +36,9 @@ bool PathLines::Fill() {
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
             buffer_.resize(kept);
             continue;
+        }
+        if (got < 0) {
+            error_ = errno;
         }
         buffer_.resize(kept + (got > 0 ? size_t(got) : 0));
         return got > 0;

@@ -10,6 +10,10 @@ class PathLines {
     PathLines(int fd, char separator, int wakeFd);
     // The next non-empty path; false at the end of the input, on an error or when woken.
     bool Next(std::string* path);
+    // The errno of the error that ended the input, or 0.
+    int Error() const {
+        return error_;
+    }
 
   private:
     bool Fill();
@@ -18,6 +22,7 @@ class PathLines {
     char separator_;
     int wakeFd_;
     bool ended_ = false;
+    int error_ = 0;
     std::string buffer_;
     size_t start_ = 0;
 };

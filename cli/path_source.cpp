@@ -42,7 +42,13 @@ bool PathSource::Next(SourcePath* next) {
                 }
                 continue;
             }
+            // Standard input that cannot be read is reported as a folder of a walk is.
+            int error = lines_->Error();
             lines_.reset();
+            if (error) {
+                *next = {"-", "-", false, error};
+                return true;
+            }
         }
         if (nextArgument_ == arguments_.size()) {
             return false;

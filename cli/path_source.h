@@ -15,7 +15,7 @@ struct SourcePath {
     std::string path;
     std::string relative; // the name under an output folder: sub-folders kept for walked files
     bool inFolder;        // found by walking a folder
-    int error;            // errno of a folder that could not be read, else 0
+    int error;            // errno of a folder or of standard input that could not be read, else 0
 };
 
 class PathSource {

@@ -33,7 +33,7 @@ struct ReplayJob {
     std::string claimKey;
     bool inFolder = false;
     bool firstClaim = false; // no earlier replay of the run has this deckBase
-    int pathError = 0;       // a folder of the walk could not be read
+    int pathError = 0;       // a folder of the walk, or standard input, could not be read
 
     // From the worker.
     bool finished = false;

@@ -223,6 +223,25 @@ class UsageTest(ScratchTestCase):
         self.assertDecks(decks_of("-n", "four"))
 
 
+class UnreadableStandardInputTest(ScratchTestCase):
+    # (how standard input is given, the line it gives)
+    CASES = [
+        ("closed", "<&-", "pelmora: -: cannot be read: Bad file descriptor"),
+        ("a folder", "<.", "pelmora: -: cannot be read: Is a directory"),
+    ]
+
+    def test_is_reported(self):
+        self.place({"x.rep": "two"})
+        for name, redirection, line in self.CASES:
+            with self.subTest(name):
+                shell = ["/bin/sh", "-c", 'exec "$0" "$@" ' + redirection]
+                run = run_pelmora(["x.rep", "-"], self.scratch, prefix=shell)
+                self.assertEqual(run.status, 1, run.stderr)
+                self.assertEqual(run.lines, [line])
+                self.assertEqual(run.counts(), (1, 2, 0, 0, 1))
+                self.assertDecks(decks_of("x.rep", "two"))
+
+
 class DefaultJobsTest(ScratchTestCase):
     def thread_count(self, arguments, cpus):
         """The threads of a run waiting on standard input, within the processors `cpus`."""

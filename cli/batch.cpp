@@ -293,12 +293,11 @@ int Batch::Run() {
             break;
         }
         uint64_t total = produced_ + listed_.load();
-        uint64_t waitingFor = emitted_;
         hold.unlock();
         FlushOutput();
         progress_.Update(reported_, total);
         hold.lock();
-        if (emitted_ != waitingFor || window_[emitted_ % window_.size()] != next) {
+        if (window_[emitted_ % window_.size()] != next) {
             continue;
         }
         if (next ? next->finished : sourceDone_ && emitted_ == produced_) {

@@ -32,17 +32,25 @@ int FolderWalk::Enter(const std::string& path, const std::string& relative) {
         return errno;
     }
     Level level{path, relative, {}, 0};
-    while (struct dirent* entry = readdir(folder)) {
+    uint64_t files = 0;
+    // readdir gives null at the end and on an error alike; only errno tells them apart, and a
+    // listing cut short must not pass for the whole folder.
+    for (errno = 0; struct dirent* entry = readdir(folder); errno = 0) {
         const char* name = entry->d_name;
         if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) {
             continue;
         }
         level.entries.push_back({name, entry->d_type});
         if (entry->d_type != DT_DIR && !IsDeckFileName(level.entries.back().name)) {
-            listed_++;
+            files++;
         }
     }
+    int error = errno;
     closedir(folder);
+    if (error) {
+        return error;
+    }
+    listed_ += files;
     // std::string compares its characters as unsigned bytes.
     std::sort(level.entries.begin(), level.entries.end(),
               [](const WalkEntry& a, const WalkEntry& b) { return a.name < b.name; });

@@ -8,6 +8,8 @@
 
 #include <stdio.h>
 
+#include <algorithm>
+
 static void PrintVersion() {
     static const unsigned VERSION_NUMBERS[] = {PELMORA_VERSION_NUMBERS};
     fputs("pelmora ", stdout);
@@ -33,7 +35,7 @@ int main(int argc, char** argv) {
     case OPTIONS_RUN:
         break;
     }
-    unsigned jobs = options.jobs ? options.jobs : UsableProcessors();
+    unsigned jobs = options.jobs ? options.jobs : std::min<unsigned>(UsableProcessors(), JOBS_MAX);
     // The signal thread may still look at it while the process exits.
     RunStop* stop = new RunStop;
     return RunBatch(options, jobs, stop);

@@ -23,7 +23,8 @@ const char HELP_TEXT[] =
     "  -V, --version         show the version\n"
     "\n"
     "Exit status: 0 when every replay converted, 1 when any failed or was damaged,\n"
-    "2 for a usage error, 130 or 143 when stopped by SIGINT or SIGTERM.\n";
+    "2 for a usage error, 130 or 143 when stopped by SIGINT or SIGTERM, 141 when\n"
+    "standard output is closed.\n";
 
 static bool ParseJobs(const char* text, unsigned* jobs) {
     unsigned value = 0;

@@ -57,18 +57,14 @@ TEXT
 "$root/scripts/dist-zip.sh" "$dist/Pelmora-win32.zip" "$windows_staging" \
     Pelmora.exe LZMA.dll README.txt
 
-if cmake --list-presets=configure 2>/dev/null | grep -q '"release"'; then
-    cmake --preset release -B "$release_tree" -DPELMORA_REPRODUCIBLE=ON >/dev/null
-    cmake --build "$release_tree" --parallel "$(nproc)"
-    rm -rf "$release_tree/package"
-    (cd "$release_tree" && cpack -G DEB -B "$release_tree/package" >/dev/null)
-    cp "$release_tree"/package/pelmora_*.deb "$dist/"
-fi
+cmake --preset release -B "$release_tree" -DPELMORA_REPRODUCIBLE=ON >/dev/null
+cmake --build "$release_tree" --parallel "$(nproc)"
+rm -rf "$release_tree/package"
+(cd "$release_tree" && cpack -G DEB -B "$release_tree/package" >/dev/null)
+cp "$release_tree"/package/pelmora_*.deb "$dist/"
 
-if [[ -x $root/scripts/build-web.sh ]]; then
-    "$root/scripts/build-web.sh" "$root/build/web"
-    "$root/scripts/dist-zip.sh" "$dist/pelmora-web.zip" "$root/build/web"
-fi
+"$root/scripts/build-web.sh" "$root/build/web"
+"$root/scripts/dist-zip.sh" "$dist/pelmora-web.zip" "$root/build/web"
 
 (cd "$dist" && sha256sum -- * >SHA256SUMS)
 "$root/scripts/dist-buildinfo.sh" >"$dist/BUILDINFO.txt"

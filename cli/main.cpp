@@ -4,6 +4,7 @@
 #include "options.h"
 #include "processors.h"
 #include "run_stop.h"
+#include "standard_streams.h"
 #include "version.h"
 
 #include <stdio.h>
@@ -20,6 +21,7 @@ static void PrintVersion() {
 }
 
 int main(int argc, char** argv) {
+    HoldStandardStreams();
     Options options;
     std::string error;
     switch (ParseOptions(argc, argv, &options, &error)) {

@@ -9,20 +9,16 @@
 
 enum : int {
     EXIT_STATUS_SIGNAL_BASE = 128,
-    FIRST_FD_AFTER_STANDARD = 3,
 };
 
 RunStop::RunStop() {
-    int made[2];
-    if (pipe(made) != 0) {
+    if (pipe(wakePipe_) != 0) {
         wakePipe_[0] = wakePipe_[1] = -1;
-        return;
     }
-    // Above the standard streams: were standard input closed, the pipe would take its place,
-    // and "-" would wait on the wake-up pipe for ever.
-    for (int end = 0; end < 2; end++) {
-        wakePipe_[end] = fcntl(made[end], F_DUPFD_CLOEXEC, FIRST_FD_AFTER_STANDARD);
-        close(made[end]);
+    for (int fd : wakePipe_) {
+        if (fd >= 0) {
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
     }
 }
 

@@ -242,6 +242,20 @@ class UnreadableStandardInputTest(ScratchTestCase):
                 self.assertDecks(decks_of("x.rep", "two"))
 
 
+class ClosedStandardOutputTest(ScratchTestCase):
+    def test_keeps_the_report_out_of_the_deck_files(self):
+        """A closed standard output's number is not handed to a deck file being written."""
+        self.place({name: "four" for name in ("a.rep", "b.rep", "c.rep", "d.rep")})
+        shell = ["/bin/sh", "-c", 'exec "$0" "$@" >&-']
+        run = run_pelmora(["--json", "-j", "4", "a.rep", "b.rep", "c.rep", "d.rep"],
+                          self.scratch, prefix=shell)
+        self.assertEqual(run.status, 1, run.stderr)
+        self.assertIn("pelmora: standard output: cannot be written: Bad file descriptor",
+                      run.lines)
+        for name in ("a.rep", "b.rep", "c.rep", "d.rep"):
+            self.assertDecks(decks_of(name, "four"))
+
+
 class DefaultJobsTest(ScratchTestCase):
     def thread_count(self, arguments, cpus):
         """The threads of a run waiting on standard input, within the processors `cpus`."""

@@ -95,31 +95,30 @@ TEST(DecodeReplayBody, OffersOnlyTheFileBytesAfterTheHeader) {
     }
 }
 
-// The reporting form tells the failure and shows nothing; the dialog's form shows it once.
-TEST(UnpackReplayBody, ReportsAFailureWithoutShowingIt) {
+// The reporting form tells whether the unpacking failed, with the good bytes, and shows nothing.
+TEST(UnpackReplayBody, ReportsTheOutcomeWithoutShowingIt) {
     std::vector<uint8_t> buffer = LoadBuffer(std::vector<uint8_t>(64, 0));
     StoreWord32(&buffer[16], 300);
-    goodBytes = 120;
     answer = LZMA_UNCOMPRESS_DATA_ERROR;
     producedAnswer = 0;
-
-    ReplayHeader header;
-    uint8_t* body = nullptr;
-    int failed = 0;
-    std::string said =
-        CaptureStderr([&] { body = UnpackReplayBody(buffer.data(), 64, &header, &failed); });
-    ASSERT_NE(body, nullptr);
-    TaskFree(body);
-    EXPECT_EQ(failed, 1);
-    EXPECT_EQ(LoadWord32(header.bodySize), 120u);
-    EXPECT_EQ(said, "");
-
-    goodBytes = 300;
-    said = CaptureStderr([&] { body = UnpackReplayBody(buffer.data(), 64, &header, &failed); });
-    ASSERT_NE(body, nullptr);
-    TaskFree(body);
-    EXPECT_EQ(failed, 0);
-    EXPECT_EQ(LoadWord32(header.bodySize), 300u);
+    const struct {
+        size_t good;
+        int failed;
+    } cases[] = {{120, 1}, {300, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.good << " good bytes of 300");
+        goodBytes = c.good;
+        ReplayHeader header;
+        uint8_t* body = nullptr;
+        int failed = -1;
+        std::string said =
+            CaptureStderr([&] { body = UnpackReplayBody(buffer.data(), 64, &header, &failed); });
+        ASSERT_NE(body, nullptr);
+        TaskFree(body);
+        EXPECT_EQ(failed, c.failed);
+        EXPECT_EQ(LoadWord32(header.bodySize), c.good);
+        EXPECT_EQ(said, "");
+    }
 }
 
 TEST(DecodeReplayBody, FailureShowsTheMessageOnceAndStillGivesTheBody) {

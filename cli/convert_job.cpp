@@ -1,8 +1,10 @@
 // One replay through the core: its load buffer, its report and its deck texts.
 #include "convert_job.h"
 
+#include "deck_file_name.h"
 #include "deck_text.h"
 #include "little_endian.h"
+#include "load_buffer.h"
 #include "load_replay.h"
 #include "replay_report.h"
 #include "task_memory.h"
@@ -55,7 +57,9 @@ static void TakeDecks(ReplayJob* job, const ReplayReport& report, const ConvertS
     for (uint32_t i = 0; i < report.deckCount; i++) {
         const DeckRecord& record = report.decks[i];
         DeckResult& deck = job->decks[i];
-        deck.path = job->deckBase + char('1' + i) + ".ydk";
+        deck.path = job->deckBase;
+        deck.path.resize(job->deckBase.size() + DECK_SUFFIX_LENGTH);
+        WriteDeckSuffix(&deck.path[job->deckBase.size()], i + 1);
         if (settings.keepCodes) {
             deck.mainCodes = CodesOf(record.mainCodes, record.mainCount);
             deck.extraCodes = CodesOf(record.extraCodes, record.extraCount);
@@ -95,7 +99,7 @@ void ConvertJob(ReplayJob* job, const ConvertSettings& settings, TempSlot* slot)
     job->fileRead = true;
     ReplayReport report;
     uint8_t* body = ReadReplay(loaded.buffer, loaded.length, &report);
-    free(loaded.buffer);
+    FreeLoadBuffer(loaded.buffer);
     job->outcome = report.outcome;
     job->declaredBodySize = report.declaredBodySize;
     job->producedBodySize = report.producedBodySize;

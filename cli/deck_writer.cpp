@@ -1,7 +1,7 @@
 // The atomic deck file writer.
 #include "deck_writer.h"
 
-#include "file_error.h"
+#include "file_read_posix.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 // Reading one replay file into a load buffer: the file's bytes, then LOAD_TAIL_SIZE zero bytes.
 #pragma once
 
-#include "file_error.h"
+#include "file_read_posix.h"
 
 #include <stdint.h>
 
@@ -12,7 +12,7 @@ enum LoadResult {
 };
 
 struct LoadedReplay {
-    uint8_t* buffer; // released with free
+    uint8_t* buffer; // released with FreeLoadBuffer
     uint32_t length;
     uint64_t fileSize;
     int error;

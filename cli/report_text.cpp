@@ -1,7 +1,7 @@
 // The words of the report.
 #include "report_text.h"
 
-#include "file_error.h"
+#include "file_read_posix.h"
 
 #include <stdio.h>
 #include <string.h>

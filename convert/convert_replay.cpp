@@ -1,31 +1,15 @@
 // The whole conversion of one replay path into its deck files.
 #include "convert_replay.h"
 
+#include "deck_file_name.h"
 #include "deck_text.h"
-#include "little_endian.h"
-#include "replay_file.h"
+#include "load_buffer.h"
+#include "replay_report.h"
 #include "task_memory.h"
+#include "unpack_failure.h"
 #include "whole_file.h"
 
 #include <string.h>
-
-static const char FIRST_DECK_SUFFIX[] = "1.ydk";
-static_assert(sizeof FIRST_DECK_SUFFIX - 1 == DECK_SUFFIX_LENGTH, "the suffix is five characters");
-
-static void SaveDeckFiles(char* path, char* deckNumber, const uint8_t* body, uint32_t bodyLength,
-                          uint32_t flags) {
-    DeckRecord records[MAX_DECK_RECORDS];
-    uint32_t declared;
-    uint32_t count = ReadDeckRecords(body, bodyLength, flags, records, &declared);
-    for (uint32_t i = 0; i < count; i++) {
-        char* text = BuildDeckText(&records[i]);
-        if (text) {
-            SaveWholeFile(path, text, uint32_t(strlen(text)));
-            TaskFree(text);
-        }
-        ++*deckNumber;
-    }
-}
 
 void ConvertReplayFile(char* path) {
     size_t pathLength = strnlen(path, REPLAY_PATH_SIZE);
@@ -38,12 +22,23 @@ void ConvertReplayFile(char* path) {
     if (!LoadWholeFile(path, &loadBuffer, &length)) {
         return;
     }
-    ReplayHeader header;
-    uint8_t* body = DecodeReplayBody(loadBuffer, length, &header);
+    ReplayReport report;
+    uint8_t* body = ReadReplay(loadBuffer, length, &report);
+    // Shown after the unpacking and before the first deck file: the decks that could be read
+    // are written once the box is dismissed.
+    if (IsUnpackFailure(report.outcome)) {
+        ShowUnpackFailure();
+    }
     if (body) {
-        memcpy(path + pathLength, FIRST_DECK_SUFFIX, sizeof FIRST_DECK_SUFFIX);
-        SaveDeckFiles(path, path + pathLength, body, LoadWord32(header.bodySize),
-                      LoadWord32(header.flags));
+        WriteDeckSuffix(path + pathLength, 1);
+    }
+    for (uint32_t i = 0; i < report.deckCount; i++) {
+        char* text = BuildDeckText(&report.decks[i]);
+        if (text) {
+            SaveWholeFile(path, text, uint32_t(strlen(text)));
+            TaskFree(text);
+        }
+        ++path[pathLength];
     }
     FreeLoadBuffer(loadBuffer);
     if (body) {

@@ -5,7 +5,6 @@
 
 enum : uint32_t {
     REPLAY_PATH_SIZE = 260,
-    DECK_SUFFIX_LENGTH = 5,
 };
 
 // The ANSI path of one replay; ConvertReplayFile appends the deck suffix in place.

@@ -17,5 +17,5 @@ int FormatCardCode(uint32_t code, char* destination);
 
 // Gives the zero-terminated deck text of `record` in a TaskAlloc buffer of DECK_TEXT_SIZE
 // bytes, or of the text's own length and terminator when that is more; null when no buffer
-// can be had.
+// can be had or the text would need more than 4 GiB.
 char* BuildDeckText(const DeckRecord* record);

@@ -4,7 +4,6 @@
 #include "little_endian.h"
 #include "lzma_uncompress.h"
 #include "task_memory.h"
-#include "unpack_failure.h"
 
 #include <string.h>
 
@@ -42,35 +41,24 @@ static uint32_t CountGoodBytes(uint8_t* body, uint32_t reported, uint32_t failed
     return good;
 }
 
-uint8_t* UnpackReplayBody(const uint8_t* loadBuffer, uint32_t length, ReplayHeader* header,
-                          int* failed) {
+UnpackedBody UnpackReplayBody(const uint8_t* loadBuffer, uint32_t length, ReplayHeader* header) {
     memcpy(header, loadBuffer, REPLAY_HEADER_SIZE);
-    uint32_t bodySize = LoadWord32(header->bodySize);
+    UnpackedBody unpacked = {nullptr, LoadWord32(header->bodySize), 0, 0};
     StoreWord32(header->bodySize, 0);
-    *failed = 1;
 
-    uint8_t* body = static_cast<uint8_t*>(TaskAlloc(bodySize));
-    if (!body) {
-        return nullptr;
+    unpacked.body = static_cast<uint8_t*>(TaskAlloc(unpacked.declaredSize));
+    if (!unpacked.body) {
+        return unpacked;
     }
-    uint32_t produced;
-    if (DecodeInto(body, bodySize, loadBuffer, length, header->lzmaProps, &produced) ==
-        LZMA_UNCOMPRESS_OK) {
-        *failed = 0;
+    if (DecodeInto(unpacked.body, unpacked.declaredSize, loadBuffer, length, header->lzmaProps,
+                   &unpacked.goodSize) == LZMA_UNCOMPRESS_OK) {
+        unpacked.whole = 1;
     } else {
-        produced = CountGoodBytes(body, produced, bodySize, loadBuffer, length, header->lzmaProps);
+        unpacked.goodSize = CountGoodBytes(unpacked.body, unpacked.goodSize, unpacked.declaredSize,
+                                           loadBuffer, length, header->lzmaProps);
     }
-    StoreWord32(header->bodySize, produced);
-    return body;
-}
-
-uint8_t* DecodeReplayBody(const uint8_t* loadBuffer, uint32_t length, ReplayHeader* header) {
-    int failed;
-    uint8_t* body = UnpackReplayBody(loadBuffer, length, header, &failed);
-    if (failed) {
-        ShowUnpackFailure();
-    }
-    return body;
+    StoreWord32(header->bodySize, unpacked.goodSize);
+    return unpacked;
 }
 
 uint32_t LocateDeckRecords(const uint8_t* body, uint32_t bodyLength, uint32_t headerFlags,

@@ -5,18 +5,19 @@
 
 #include <stdint.h>
 
-// Copies the header from `loadBuffer` (a load buffer of `length` file bytes and its zero
-// tail) into `header`, unpacks the body from the file's bytes after the header into a fresh
-// TaskAlloc buffer of the declared `bodySize`, and leaves in `header->bodySize` the number of
-// good bytes produced. Sets `*failed` to 1 when the unpacking failed (the buffer then holds
-// what was produced before the failure), else 0. Gives null, with `*failed` set, when no body
-// buffer can be had. Shows nothing.
-uint8_t* UnpackReplayBody(const uint8_t* loadBuffer, uint32_t length, ReplayHeader* header,
-                          int* failed);
+struct UnpackedBody {
+    uint8_t* body;         // a TaskAlloc buffer of declaredSize bytes, or null when none could be had
+    uint32_t declaredSize; // the header's bodySize
+    uint32_t goodSize;     // the bytes, from the start, that unpacked good
+    int whole;             // 1 when the unpacking succeeded, else 0
+};
 
-// UnpackReplayBody, showing the failure message when the unpacking failed or no body buffer
-// could be had.
-uint8_t* DecodeReplayBody(const uint8_t* loadBuffer, uint32_t length, ReplayHeader* header);
+// Copies the header from `loadBuffer` (a load buffer of `length` file bytes and its zero
+// tail) into `header`, and unpacks the body from the file's bytes after the header into a
+// fresh TaskAlloc buffer of the declared `bodySize`. The header copy's `bodySize` is left
+// holding the good bytes' count, as the result does. After a failure the buffer holds what
+// was produced before it. Shows nothing.
+UnpackedBody UnpackReplayBody(const uint8_t* loadBuffer, uint32_t length, ReplayHeader* header);
 
 // Gives the number of deck records (2 or 4) in a body of `bodyLength` bytes and sets
 // `firstOffset` to where the first starts; gives 0 when the options word lies outside.

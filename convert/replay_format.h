@@ -32,7 +32,7 @@ struct ReplayHeader {
 static_assert(sizeof(ReplayHeader) == REPLAY_HEADER_SIZE, "the header is 32 packed bytes");
 
 // One deck inside an unpacked body. The codes point into the body and are
-// little-endian words, read with ReadWord32.
+// little-endian words, read with LoadWord32.
 struct DeckRecord {
     uint32_t mainCount;
     const uint8_t* mainCodes;

@@ -9,3 +9,8 @@ static const char* const OUTCOME_WORDS[REPLAY_OUTCOME_COUNT] = {
 const char* ReplayOutcomeWord(ReplayOutcome outcome) {
     return outcome < REPLAY_OUTCOME_COUNT ? OUTCOME_WORDS[outcome] : "unknown";
 }
+
+int IsUnpackFailure(ReplayOutcome outcome) {
+    return outcome == REPLAY_DAMAGED || outcome == REPLAY_NOT_A_REPLAY ||
+           outcome == REPLAY_TOO_LARGE;
+}

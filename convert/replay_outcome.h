@@ -21,3 +21,7 @@ enum ReplayOutcome : uint32_t {
 
 // The outcome's word, as in reports and page states: "converted", "not-a-replay", ...
 const char* ReplayOutcomeWord(ReplayOutcome outcome);
+
+// 1 when the body did not unpack whole or had no buffer (damaged, not a replay, too large):
+// the outcomes for which the Windows program shows its one message box.
+int IsUnpackFailure(ReplayOutcome outcome);

@@ -4,10 +4,8 @@
 #include "little_endian.h"
 #include "replay_file.h"
 
-#include <stddef.h>
-
-static ReplayOutcome OutcomeOf(int unpackFailed, uint32_t deckCount, uint32_t declaredDeckCount) {
-    if (unpackFailed) {
+static ReplayOutcome OutcomeOf(int whole, uint32_t deckCount, uint32_t declaredDeckCount) {
+    if (!whole) {
         return deckCount ? REPLAY_DAMAGED : REPLAY_NOT_A_REPLAY;
     }
     return declaredDeckCount && deckCount == declaredDeckCount ? REPLAY_CONVERTED
@@ -16,18 +14,17 @@ static ReplayOutcome OutcomeOf(int unpackFailed, uint32_t deckCount, uint32_t de
 
 uint8_t* ReadReplay(const uint8_t* loadBuffer, uint32_t length, ReplayReport* report) {
     ReplayHeader header;
-    int failed;
-    uint8_t* body = UnpackReplayBody(loadBuffer, length, &header, &failed);
-    report->declaredBodySize = LoadWord32(loadBuffer + offsetof(ReplayHeader, bodySize));
-    report->producedBodySize = LoadWord32(header.bodySize);
+    UnpackedBody unpacked = UnpackReplayBody(loadBuffer, length, &header);
+    report->declaredBodySize = unpacked.declaredSize;
+    report->producedBodySize = unpacked.goodSize;
     report->declaredDeckCount = 0;
     report->deckCount = 0;
-    if (!body) {
+    if (!unpacked.body) {
         report->outcome = REPLAY_TOO_LARGE;
         return nullptr;
     }
-    report->deckCount = ReadDeckRecords(body, report->producedBodySize, LoadWord32(header.flags),
+    report->deckCount = ReadDeckRecords(unpacked.body, unpacked.goodSize, LoadWord32(header.flags),
                                         report->decks, &report->declaredDeckCount);
-    report->outcome = OutcomeOf(failed, report->deckCount, report->declaredDeckCount);
-    return body;
+    report->outcome = OutcomeOf(unpacked.whole, report->deckCount, report->declaredDeckCount);
+    return unpacked.body;
 }

@@ -3,13 +3,10 @@
 
 #include <stdint.h>
 
-// Reads the file at `path` into a fresh buffer of its size plus LOAD_TAIL_SIZE zero bytes.
-// Gives 1 with the buffer and the number of file bytes read (never more than the file's
-// size), or 0 when the file cannot be opened or no buffer can be had; the outputs are then
-// left alone. The buffer goes back with FreeLoadBuffer.
+// Reads the file at `path` into a new load buffer (load_buffer.h). Gives 1 with the buffer
+// and the number of file bytes read (never more than the file's size), or 0 when the file
+// cannot be opened or no buffer can be had; the outputs are then left alone.
 int LoadWholeFile(const char* path, uint8_t** buffer, uint32_t* length);
-
-void FreeLoadBuffer(uint8_t* buffer);
 
 // Creates or replaces the file at `path` with `length` bytes. Gives the number of bytes
 // written, or 0 when the file cannot be created.

@@ -1,6 +1,7 @@
 // Whole-file reading and writing over Windows file handles.
 #include "whole_file.h"
 
+#include "load_buffer.h"
 #include "replay_format.h"
 
 #include <windows.h>
@@ -13,27 +14,19 @@ int LoadWholeFile(const char* path, uint8_t** buffer, uint32_t* length) {
     }
     // Only the low 32 bits of the size count.
     DWORD size = GetFileSize(file, nullptr);
-    uint64_t capacity = uint64_t(size) + LOAD_TAIL_SIZE;
-    uint8_t* bytes = nullptr;
-    if (capacity <= UINT32_MAX) {
-        bytes = static_cast<uint8_t*>(GlobalAlloc(GMEM_ZEROINIT, SIZE_T(capacity)));
-    }
+    uint8_t* bytes = NewLoadBuffer(size);
     if (!bytes) {
         CloseHandle(file);
         return 0;
     }
     // Asking for the whole buffer, not the size, reads to the end of the file.
     DWORD read = 0;
-    ReadFile(file, bytes, DWORD(capacity), &read, nullptr);
+    ReadFile(file, bytes, size + LOAD_TAIL_SIZE, &read, nullptr);
     CloseHandle(file);
     // A file that grew since its size was taken must not eat into the zero tail.
     *buffer = bytes;
     *length = read < size ? read : size;
     return 1;
-}
-
-void FreeLoadBuffer(uint8_t* buffer) {
-    GlobalFree(buffer);
 }
 
 uint32_t SaveWholeFile(const char* path, const void* bytes, uint32_t length) {

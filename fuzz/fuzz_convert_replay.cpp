@@ -2,8 +2,10 @@
 // then the folder checked as a user would see it, and held against the report that the
 // other front ends read of the same bytes.
 #include "convert_replay.h"
+#include "deck_file_name.h"
 #include "deck_folder_check.h"
 #include "deck_text.h"
+#include "load_buffer.h"
 #include "replay_report.h"
 #include "task_memory.h"
 #include "unpack_failure.h"
@@ -68,20 +70,20 @@ static int SameFileBytes(const char* path, const char* text) {
 
 // The report of the same bytes names the same decks the conversion wrote, and a failure
 // exactly when the conversion showed one.
-static int MatchesTheReport(const char* path, size_t pathLength, const uint8_t* data, size_t size) {
-    std::string loadBuffer(reinterpret_cast<const char*>(data), size);
-    loadBuffer.append(LOAD_TAIL_SIZE, '\0');
+static int MatchesTheReport(char* path, size_t pathLength, const uint8_t* data, size_t size) {
+    uint8_t* loadBuffer = NewLoadBuffer(uint32_t(size));
+    if (!loadBuffer) {
+        return 0;
+    }
+    memcpy(loadBuffer, data, size);
     ReplayReport report;
-    uint8_t* body =
-        ReadReplay(reinterpret_cast<const uint8_t*>(loadBuffer.data()), uint32_t(size), &report);
-    int failed = report.outcome == REPLAY_DAMAGED || report.outcome == REPLAY_NOT_A_REPLAY ||
-                 report.outcome == REPLAY_TOO_LARGE;
-    int same = failed == (failuresShown == 1);
-    std::string deckPath(path, pathLength);
+    uint8_t* body = ReadReplay(loadBuffer, uint32_t(size), &report);
+    FreeLoadBuffer(loadBuffer);
+    int same = IsUnpackFailure(report.outcome) == (failuresShown == 1);
     for (uint32_t i = 0; same && i < MAX_DECK_RECORDS; i++) {
-        std::string name = deckPath + char('1' + i) + ".ydk";
+        WriteDeckSuffix(path + pathLength, i + 1);
         char* text = i < report.deckCount ? BuildDeckText(&report.decks[i]) : nullptr;
-        same = text ? SameFileBytes(name.c_str(), text) : access(name.c_str(), F_OK) != 0;
+        same = text ? SameFileBytes(path, text) : access(path, F_OK) != 0;
         if (text) {
             TaskFree(text);
         }

@@ -2,6 +2,7 @@
 #include "handle_drop.h"
 
 #include "convert_replay.h"
+#include "deck_file_name.h"
 
 static const UINT DROP_COUNT_QUERY = 0xFFFFFFFF;
 // 253 characters and a terminator, so that the deck suffix still fits the ReplayPath.

@@ -1,13 +1,16 @@
 // The decoding floor: whole-file read, raw LZMA1 decoding with liblzma, whole-file writes.
 #include "decoding_floor.h"
 
+#include "deck_file_name.h"
+#include "file_read_posix.h"
+#include "load_buffer.h"
+
 #include <lzma.h>
 
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -19,20 +22,22 @@ enum : uint32_t {
     PROPS_SIZE = 5,
 };
 
+// The replay in a load buffer, read as the core reads it.
 static uint8_t* ReadAll(const char* path, uint32_t* size) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    struct stat status;
-    if (fd < 0 || fstat(fd, &status) != 0) {
+    uint64_t fileSize;
+    int error;
+    int fd = OpenRegularFile(path, &fileSize, &error);
+    if (fd < 0) {
         return nullptr;
     }
-    *size = uint32_t(status.st_size);
-    uint8_t* bytes = static_cast<uint8_t*>(malloc(*size));
-    uint32_t total = 0;
-    ssize_t got = 0;
-    while (total < *size && (got = read(fd, bytes + total, *size - total)) > 0) {
-        total += uint32_t(got);
+    uint8_t* bytes = fileSize <= UINT32_MAX ? NewLoadBuffer(uint32_t(fileSize)) : nullptr;
+    size_t total = 0;
+    if (bytes && ReadFileBytes(fd, bytes, size_t(fileSize), &total) != 0) {
+        FreeLoadBuffer(bytes);
+        bytes = nullptr;
     }
     close(fd);
+    *size = uint32_t(total);
     return bytes;
 }
 
@@ -81,12 +86,14 @@ int ConvertAtTheFloor(const char* path, uint32_t bodySize, const uint32_t* deckL
     }
     uint8_t* body = static_cast<uint8_t*>(malloc(bodySize));
     int ok = size > HEADER_SIZE && Unpack(file, size, body, bodySize);
-    std::string deckPath = std::string(path) + "1.ydk";
+    std::string deckPath(path);
+    size_t pathLength = deckPath.size();
+    deckPath.resize(pathLength + DECK_SUFFIX_LENGTH);
     for (uint32_t i = 0; ok && i < deckCount; i++) {
+        WriteDeckSuffix(&deckPath[pathLength], i + 1);
         ok = deckLengths[i] <= bodySize && WriteAll(deckPath, body, deckLengths[i]);
-        deckPath[deckPath.size() - 5]++;
     }
     free(body);
-    free(file);
+    FreeLoadBuffer(file);
     return ok;
 }

@@ -31,7 +31,7 @@ TEST_F(AllocationFaults, NoBodyBufferShowsTheFailureAndWritesNothing) {
 TEST_F(AllocationFaults, NoBodyBufferIsReportedAsTooLarge) {
     std::vector<uint8_t> loadBuffer = BuildReplay(description);
     uint32_t length = uint32_t(loadBuffer.size());
-    loadBuffer.resize(length + 32, 0);
+    loadBuffer.resize(length + LOAD_TAIL_SIZE, 0);
     TaskMemory().failAt = 0;
     ReplayReport report;
     EXPECT_EQ(ReadReplay(loadBuffer.data(), length, &report), nullptr);

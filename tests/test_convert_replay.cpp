@@ -1,4 +1,4 @@
-// Replay files in, deck files out: the whole conversion through real files.
+// Replay files in, deck files out: the Windows program's conversion through real files.
 #include "lzma_uncompress.h"
 #include "replay_builder.h"
 #include "scratch_dir.h"
@@ -18,65 +18,36 @@ ReplayDescription Realistic() {
     return ReplayDescription();
 }
 
-ReplayDescription WithFlagsAndOptions(uint32_t flags, uint32_t options) {
-    ReplayDescription d;
-    d.flags = flags;
-    d.options = options;
-    return d;
-}
-
-ReplayDescription WithEncoder(Encoder encoder, uint32_t options) {
-    ReplayDescription d;
-    d.encoder = encoder;
-    d.options = options;
-    return d;
-}
-
 ReplayDescription WithDecks(std::vector<DeckCodes> decks) {
     ReplayDescription d;
     d.decks = decks;
     return d;
 }
 
-ReplayDescription TenDigitDeck(uint32_t count) {
+ReplayDescription FourDecks() {
     ReplayDescription d;
-    DeckCodes big;
-    for (uint32_t i = 0; i < count; i++) {
-        big.main.push_back(4000000000u + i);
-    }
-    d.decks = {big, RealisticDeck(40, 15, 3)};
+    d.options = 0x20;
     return d;
 }
 
-// Many turns after the records, and the stream cut well after them.
-ReplayDescription TruncatedInTurns(Encoder encoder) {
-    ReplayDescription d = WithEncoder(encoder, 0);
-    d.turnsBytes = 60000;
-    return CutStream(d, 3000);
-}
-
-// Four large decks, the stream cut inside the third.
-ReplayDescription TruncatedInRecords() {
-    ReplayDescription d = WithFlagsAndOptions(0, 0x20);
+// Four decks of 3,000 codes, the stream cut inside the third.
+ReplayDescription CutInTheThirdDeck() {
+    ReplayDescription d = FourDecks();
     for (uint32_t i = 0; i < 4; i++) {
         d.decks.push_back(RealisticDeck(3000, 0, 10 + i));
     }
     return CutStream(d, 28000);
 }
 
-// Two decks of ten codes, 48 bytes each.
-ReplayDescription DeclaredSize(uint32_t bodySize, Encoder encoder = ENCODER_SDK) {
-    ReplayDescription d = WithEncoder(encoder, 0);
+// Two decks of ten codes, 48 bytes each, after the 96 bytes of lead and options.
+ReplayDescription Declared(uint32_t bodySize) {
+    ReplayDescription d;
     d.decks = {RealisticDeck(10, 0, 1), RealisticDeck(10, 0, 2)};
     return DeclareBodySize(d, bodySize);
 }
 
-ReplayDescription Words(std::vector<uint32_t> words) {
-    ReplayDescription d;
-    d.recordWords = words;
-    return d;
-}
-
+// The dialog's route: one box for a body that did not unpack whole, shown before the decks
+// that were read are written; nothing shown for one that unpacked whole, however short.
 struct ConversionCase {
     const char* name;
     ReplayDescription description;
@@ -89,37 +60,18 @@ void PrintTo(const ConversionCase& c, std::ostream* out) {
 }
 
 const ConversionCase CASES[] = {
-    {"two_records", Realistic(), 0, 2},
-    {"four_records", WithFlagsAndOptions(0, 0x20), 0, 4},
-    {"wide_lead_block", WithFlagsAndOptions(0x2, 0), 0, 2},
-    {"wide_lead_block_four_records", WithFlagsAndOptions(0x2, 0x20), 0, 4},
-    {"other_bits_ignored", WithFlagsAndOptions(~0x2u, ~0x20u), 0, 2},
-    {"all_bits_set", WithFlagsAndOptions(~0u, ~0u), 0, 4},
-    {"liblzma_stream_with_end_marker", WithEncoder(ENCODER_LIBLZMA, 0), 0, 2},
-    {"liblzma_stream_four_records", WithEncoder(ENCODER_LIBLZMA, 0x20), 0, 4},
-    {"deck_larger_than_the_text_buffer", TenDigitDeck(120), 0, 2},
-    {"empty_decks", WithDecks({DeckCodes(), DeckCodes()}), 0, 2},
-    {"truncated_after_the_records_sdk", TruncatedInTurns(ENCODER_SDK), 1, 2},
-    {"truncated_after_the_records_liblzma", TruncatedInTurns(ENCODER_LIBLZMA), 1, 2},
-    {"truncated_inside_the_third_record", TruncatedInRecords(), 1, 2},
-    {"body_ends_inside_the_second_record", DeclaredSize(80 + 16 + 44 + 20), 0, 1},
-    {"body_ends_inside_the_options_word", DeclaredSize(80 + 14), 0, 0},
-    {"body_size_zero", DeclaredSize(0), 0, 0},
-    {"end_marker_before_the_declared_size", DeclaredSize(5000, ENCODER_LIBLZMA), 0, 2},
-    {"no_end_marker_and_a_larger_declared_size", DeclaredSize(5000, ENCODER_SDK), 1, 2},
-    {"invalid_properties", ClaimPropsByte(Realistic(), 225), 1, 0},
-    {"first_stream_byte_not_zero", SetFirstStreamByte(Realistic(), 0x80), 1, 0},
-    {"dictionary_of_4_GiB_sdk", ClaimDictSize(WithEncoder(ENCODER_SDK, 0), 0xFFFFFFFF), 0, 2},
-    {"dictionary_of_4_GiB_liblzma", ClaimDictSize(WithEncoder(ENCODER_LIBLZMA, 0), 0xFFFFFFFF), 0,
-     2},
-    {"main_count_0x3FFFFFFF", Words({0x3FFFFFFF, 1, 2, 3}), 0, 0},
-    {"main_count_0xFFFFFFFF", Words({0xFFFFFFFF, 1, 2, 3}), 0, 0},
-    {"extra_count_0xFFFFFFFF", Words({1, 7, 0xFFFFFFFF, 1, 2}), 0, 0},
+    {"converted", Realistic(), 0, 2},
+    {"converted_four_decks", FourDecks(), 0, 4},
+    {"damaged", CutInTheThirdDeck(), 1, 2},
+    {"damaged_with_every_deck_read", Declared(5000), 1, 2},
+    {"not_a_replay", ClaimPropsByte(Realistic(), 225), 1, 0},
+    {"short_body", Declared(96 + 48 + 20), 0, 1},
+    {"short_body_without_decks", Declared(0), 0, 0},
 };
 
 class Conversion : public testing::TestWithParam<ConversionCase> {};
 
-TEST_P(Conversion, WritesTheDecksThatLieInTheBody) {
+TEST_P(Conversion, ShowsTheBoxForAFailedUnpackingAndWritesTheDecksRead) {
     const ConversionCase& c = GetParam();
     ScratchDir dir;
     std::string replay = dir.File("match.rep");
@@ -291,7 +243,7 @@ TEST(DeckFiles, ReplaceAnEarlierConversion) {
 
 TEST(DeckFiles, OneThatCannotBeCreatedKeepsTheOthersNumbers) {
     ScratchDir dir;
-    ReplayDescription d = WithFlagsAndOptions(0, 0x20);
+    ReplayDescription d = FourDecks();
     ASSERT_TRUE(WriteFileBytes(dir.File("r.rep"), BuildReplay(d)));
     ASSERT_EQ(mkdir(dir.File("r.rep2.ydk").c_str(), 0755), 0);
 

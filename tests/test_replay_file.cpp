@@ -60,7 +60,7 @@ std::vector<uint8_t> LoadBuffer(const std::vector<uint8_t>& file) {
 }
 
 // The decoder sees the file's own bytes after the header and never the zero tail.
-TEST(DecodeReplayBody, OffersOnlyTheFileBytesAfterTheHeader) {
+TEST(UnpackReplayBody, OffersOnlyTheFileBytesAfterTheHeader) {
     for (size_t length : {size_t(40), size_t(33), size_t(32), size_t(20), size_t(0)}) {
         SCOPED_TRACE(testing::Message() << length << " bytes");
         std::vector<uint8_t> file(length);
@@ -75,11 +75,9 @@ TEST(DecodeReplayBody, OffersOnlyTheFileBytesAfterTheHeader) {
         lastCall = RecordedCall();
 
         ReplayHeader header;
-        uint8_t* body = nullptr;
-        std::string said = CaptureStderr(
-            [&] { body = DecodeReplayBody(buffer.data(), uint32_t(length), &header); });
-        ASSERT_NE(body, nullptr);
-        TaskFree(body);
+        UnpackedBody unpacked = UnpackReplayBody(buffer.data(), uint32_t(length), &header);
+        ASSERT_NE(unpacked.body, nullptr);
+        TaskFree(unpacked.body);
 
         std::vector<uint8_t> expectedInput;
         if (length > 32) {
@@ -89,56 +87,49 @@ TEST(DecodeReplayBody, OffersOnlyTheFileBytesAfterTheHeader) {
         EXPECT_EQ(lastCall.outputLength, 1000u);
         EXPECT_EQ(lastCall.propsSize, 5u);
         EXPECT_EQ(0, memcmp(lastCall.props, &buffer[24], 5));
+        EXPECT_EQ(unpacked.declaredSize, 1000u);
+        EXPECT_EQ(unpacked.goodSize, 700u) << "an end marker came first";
+        EXPECT_EQ(unpacked.whole, 1);
         EXPECT_EQ(LoadWord32(header.bodySize), 700u) << "the header copy holds the produced count";
         EXPECT_EQ(0, memcmp(header.unused0, buffer.data(), 16));
-        EXPECT_EQ(said, "");
     }
 }
 
-// The reporting form tells whether the unpacking failed, with the good bytes, and shows nothing.
-TEST(UnpackReplayBody, ReportsTheOutcomeWithoutShowingIt) {
+// Whether the unpacking failed, with the good bytes, shown nowhere; after a failure the body
+// still holds what was produced.
+TEST(UnpackReplayBody, ReportsAFailureWithTheGoodBytesWithoutShowingIt) {
     std::vector<uint8_t> buffer = LoadBuffer(std::vector<uint8_t>(64, 0));
     StoreWord32(&buffer[16], 300);
-    answer = LZMA_UNCOMPRESS_DATA_ERROR;
-    producedAnswer = 0;
     const struct {
+        int answer;
         size_t good;
-        int failed;
-    } cases[] = {{120, 1}, {300, 0}};
+        size_t produced;
+        int whole;
+    } cases[] = {
+        {LZMA_UNCOMPRESS_DATA_ERROR, 120, 0, 0},
+        {LZMA_UNCOMPRESS_INPUT_EOF, 120, 120, 0},
+        {LZMA_UNCOMPRESS_DATA_ERROR, 300, 0, 1},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.good << " good bytes of 300");
+        SCOPED_TRACE(testing::Message() << c.good << " good bytes of 300, answer " << c.answer);
+        answer = c.answer;
         goodBytes = c.good;
+        producedAnswer = c.produced;
         ReplayHeader header;
-        uint8_t* body = nullptr;
-        int failed = -1;
+        UnpackedBody unpacked;
         std::string said =
-            CaptureStderr([&] { body = UnpackReplayBody(buffer.data(), 64, &header, &failed); });
-        ASSERT_NE(body, nullptr);
-        TaskFree(body);
-        EXPECT_EQ(failed, c.failed);
+            CaptureStderr([&] { unpacked = UnpackReplayBody(buffer.data(), 64, &header); });
+        ASSERT_NE(unpacked.body, nullptr);
+        EXPECT_EQ(unpacked.body[c.good - 1], 0x5A);
+        TaskFree(unpacked.body);
+        EXPECT_EQ(unpacked.whole, c.whole);
+        EXPECT_EQ(unpacked.goodSize, c.good);
         EXPECT_EQ(LoadWord32(header.bodySize), c.good);
         EXPECT_EQ(said, "");
     }
 }
 
-TEST(DecodeReplayBody, FailureShowsTheMessageOnceAndStillGivesTheBody) {
-    std::vector<uint8_t> buffer = LoadBuffer(std::vector<uint8_t>(64, 0));
-    StoreWord32(&buffer[16], 300);
-    goodBytes = 120;
-    answer = LZMA_UNCOMPRESS_INPUT_EOF;
-    producedAnswer = 120;
-
-    ReplayHeader header;
-    uint8_t* body = nullptr;
-    std::string said = CaptureStderr([&] { body = DecodeReplayBody(buffer.data(), 64, &header); });
-    ASSERT_NE(body, nullptr);
-    EXPECT_EQ(body[119], 0x5A);
-    TaskFree(body);
-    EXPECT_EQ(said, std::string(UNPACK_FAILURE_TEXT_UTF8) + "\n");
-    EXPECT_EQ(LoadWord32(header.bodySize), 120u);
-}
-
-TEST(DecodeReplayBody, AfterAFailureCountsTheGoodBytesThatTheDecoderUnderreports) {
+TEST(UnpackReplayBody, AfterAFailureCountsTheGoodBytesThatTheDecoderUnderreports) {
     std::vector<uint8_t> buffer = LoadBuffer(std::vector<uint8_t>(64, 0));
     for (uint32_t bodySize : {1u, 2u, 1000u, 0xFFFFFFFFu}) {
         for (size_t good : {size_t(0), size_t(1), size_t(421), size_t(bodySize) - 1}) {
@@ -152,16 +143,15 @@ TEST(DecodeReplayBody, AfterAFailureCountsTheGoodBytesThatTheDecoderUnderreports
             producedAnswer = 0;
             calls = 0;
             ReplayHeader header;
-            uint8_t* body = nullptr;
-            std::string said =
-                CaptureStderr([&] { body = DecodeReplayBody(buffer.data(), 64, &header); });
-            if (bodySize == 0xFFFFFFFFu && !body) {
+            UnpackedBody unpacked = UnpackReplayBody(buffer.data(), 64, &header);
+            if (bodySize == 0xFFFFFFFFu && !unpacked.body) {
                 continue; // no 4 GiB to be had here
             }
-            ASSERT_NE(body, nullptr);
-            TaskFree(body);
+            ASSERT_NE(unpacked.body, nullptr);
+            TaskFree(unpacked.body);
+            EXPECT_EQ(unpacked.whole, 0);
+            EXPECT_EQ(unpacked.goodSize, good);
             EXPECT_EQ(LoadWord32(header.bodySize), good);
-            EXPECT_EQ(said, std::string(UNPACK_FAILURE_TEXT_UTF8) + "\n");
             EXPECT_LE(calls, 33);
         }
     }

@@ -1,5 +1,8 @@
-// A replay's report: its outcome, its body sizes and the decks read, from its bytes alone.
+// Reading a replay from its bytes, as every front end does: its outcome, its body sizes and the
+// decks read. Built once per decoder.
 #include "deck_text.h"
+#include "little_endian.h"
+#include "load_buffer.h"
 #include "replay_builder.h"
 #include "replay_report.h"
 #include "scratch_dir.h"
@@ -15,40 +18,61 @@
 
 namespace {
 
-ReplayDescription WithOptions(uint32_t options, Encoder encoder = ENCODER_SDK) {
+ReplayDescription With(uint32_t flags, uint32_t options, Encoder encoder = ENCODER_SDK) {
     ReplayDescription d;
+    d.flags = flags;
     d.options = options;
     d.encoder = encoder;
     return d;
 }
 
-// Four decks of 300 codes, 1,208 bytes each, with the stream cut inside the third.
-ReplayDescription CutInTheThirdDeck() {
-    ReplayDescription d = WithOptions(0x20);
-    for (uint32_t i = 0; i < 4; i++) {
-        d.decks.push_back(RealisticDeck(300, 0, 20 + i));
-    }
-    return CutStream(d, 2600);
+ReplayDescription WithDecks(std::vector<DeckCodes> decks) {
+    ReplayDescription d;
+    d.decks = decks;
+    return d;
 }
 
-ReplayDescription CutAfterTheDecks() {
-    ReplayDescription d;
+ReplayDescription TenDigitDeck(uint32_t count) {
+    DeckCodes big;
+    for (uint32_t i = 0; i < count; i++) {
+        big.main.push_back(4000000000u + i);
+    }
+    return WithDecks({big, RealisticDeck(40, 15, 3)});
+}
+
+// Many turns after the records, and the stream cut well after them.
+ReplayDescription CutInTheTurns(Encoder encoder) {
+    ReplayDescription d = With(0, 0, encoder);
     d.turnsBytes = 60000;
     return CutStream(d, 3000);
 }
 
+// Four decks of 3,000 codes, the stream cut inside the third.
+ReplayDescription CutInTheThirdDeck() {
+    ReplayDescription d = With(0, 0x20);
+    for (uint32_t i = 0; i < 4; i++) {
+        d.decks.push_back(RealisticDeck(3000, 0, 10 + i));
+    }
+    return CutStream(d, 28000);
+}
+
 // Two decks of ten codes, 48 bytes each, after the 96 bytes of lead and options.
-ReplayDescription Declared(uint32_t bodySize) {
-    ReplayDescription d;
+ReplayDescription Declared(uint32_t bodySize, Encoder encoder = ENCODER_SDK) {
+    ReplayDescription d = With(0, 0, encoder);
     d.decks = {RealisticDeck(10, 0, 1), RealisticDeck(10, 0, 2)};
     return DeclareBodySize(d, bodySize);
+}
+
+ReplayDescription Words(std::vector<uint32_t> words) {
+    ReplayDescription d;
+    d.recordWords = words;
+    return d;
 }
 
 struct ReportCase {
     const char* name;
     ReplayDescription description;
     ReplayOutcome outcome;
-    const char* word;
     uint32_t declaredDecks;
     uint32_t decks; // the first this many of the description's decks
 };
@@ -57,39 +81,66 @@ void PrintTo(const ReportCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-const ReportCase REPORT_CASES[] = {
-    {"two_decks", WithOptions(0), REPLAY_CONVERTED, "converted", 2, 2},
-    {"four_decks", WithOptions(0x20), REPLAY_CONVERTED, "converted", 4, 4},
-    {"end_marker_stream", WithOptions(0x20, ENCODER_LIBLZMA), REPLAY_CONVERTED, "converted", 4, 4},
-    {"cut_in_the_third_deck", CutInTheThirdDeck(), REPLAY_DAMAGED, "damaged", 4, 2},
-    {"cut_after_the_decks", CutAfterTheDecks(), REPLAY_DAMAGED, "damaged", 2, 2},
-    {"invalid_properties", ClaimPropsByte(WithOptions(0), 225), REPLAY_NOT_A_REPLAY, "not-a-replay",
-     0, 0},
-    {"first_stream_byte_not_zero", SetFirstStreamByte(WithOptions(0), 0x80), REPLAY_NOT_A_REPLAY,
-     "not-a-replay", 0, 0},
-    {"body_ends_in_the_second_deck", Declared(96 + 48 + 20), REPLAY_SHORT_BODY, "short-body", 2, 1},
-    {"body_size_zero", Declared(0), REPLAY_SHORT_BODY, "short-body", 0, 0},
+const ReportCase CASES[] = {
+    {"two_decks", With(0, 0), REPLAY_CONVERTED, 2, 2},
+    {"four_decks", With(0, 0x20), REPLAY_CONVERTED, 4, 4},
+    {"wide_lead_block", With(0x2, 0), REPLAY_CONVERTED, 2, 2},
+    {"wide_lead_block_four_decks", With(0x2, 0x20), REPLAY_CONVERTED, 4, 4},
+    {"other_bits_ignored", With(~0x2u, ~0x20u), REPLAY_CONVERTED, 2, 2},
+    {"all_bits_set", With(~0u, ~0u), REPLAY_CONVERTED, 4, 4},
+    {"end_marker_stream", With(0, 0, ENCODER_LIBLZMA), REPLAY_CONVERTED, 2, 2},
+    {"end_marker_stream_four_decks", With(0, 0x20, ENCODER_LIBLZMA), REPLAY_CONVERTED, 4, 4},
+    {"deck_larger_than_the_text_buffer", TenDigitDeck(120), REPLAY_CONVERTED, 2, 2},
+    {"empty_decks", WithDecks({DeckCodes(), DeckCodes()}), REPLAY_CONVERTED, 2, 2},
+    {"end_marker_before_the_declared_size", Declared(5000, ENCODER_LIBLZMA), REPLAY_CONVERTED, 2,
+     2},
+    {"dictionary_of_4_GiB_sdk", ClaimDictSize(With(0, 0), 0xFFFFFFFF), REPLAY_CONVERTED, 2, 2},
+    {"dictionary_of_4_GiB_liblzma", ClaimDictSize(With(0, 0, ENCODER_LIBLZMA), 0xFFFFFFFF),
+     REPLAY_CONVERTED, 2, 2},
+    {"cut_after_the_decks_sdk", CutInTheTurns(ENCODER_SDK), REPLAY_DAMAGED, 2, 2},
+    {"cut_after_the_decks_liblzma", CutInTheTurns(ENCODER_LIBLZMA), REPLAY_DAMAGED, 2, 2},
+    {"cut_in_the_third_deck", CutInTheThirdDeck(), REPLAY_DAMAGED, 4, 2},
+    {"no_end_marker_and_a_larger_declared_size", Declared(5000), REPLAY_DAMAGED, 2, 2},
+    {"invalid_properties", ClaimPropsByte(With(0, 0), 225), REPLAY_NOT_A_REPLAY, 0, 0},
+    {"first_stream_byte_not_zero", SetFirstStreamByte(With(0, 0), 0x80), REPLAY_NOT_A_REPLAY, 0,
+     0},
+    {"body_ends_in_the_second_deck", Declared(96 + 48 + 20), REPLAY_SHORT_BODY, 2, 1},
+    {"body_ends_in_the_options_word", Declared(80 + 14), REPLAY_SHORT_BODY, 0, 0},
+    {"body_size_zero", Declared(0), REPLAY_SHORT_BODY, 0, 0},
+    {"main_count_0x3FFFFFFF", Words({0x3FFFFFFF, 1, 2, 3}), REPLAY_SHORT_BODY, 2, 0},
+    {"main_count_0xFFFFFFFF", Words({0xFFFFFFFF, 1, 2, 3}), REPLAY_SHORT_BODY, 2, 0},
+    {"extra_count_0xFFFFFFFF", Words({1, 7, 0xFFFFFFFF, 1, 2}), REPLAY_SHORT_BODY, 2, 0},
 };
 
 class Report : public testing::TestWithParam<ReportCase> {};
 
-TEST_P(Report, GivesTheOutcomeAndTheDecksRead) {
+TEST_P(Report, GivesTheOutcomeTheSizesAndTheDecksRead) {
     const ReportCase& c = GetParam();
     std::vector<uint8_t> file = BuildReplay(c.description);
-    std::vector<uint8_t> loadBuffer(file);
-    loadBuffer.resize(file.size() + 32, 0);
+    std::vector<uint8_t> body = BuildReplayBody(c.description);
+    uint8_t* loadBuffer = NewLoadBuffer(uint32_t(file.size()));
+    ASSERT_NE(loadBuffer, nullptr);
+    memcpy(loadBuffer, file.data(), file.size());
 
     ReplayReport report;
-    uint8_t* body = nullptr;
-    std::string said = CaptureStderr(
-        [&] { body = ReadReplay(loadBuffer.data(), uint32_t(file.size()), &report); });
-    EXPECT_EQ(said, "") << "the report shows nothing";
-    ASSERT_NE(body, nullptr);
-    EXPECT_EQ(report.outcome, c.outcome);
-    EXPECT_STREQ(ReplayOutcomeWord(report.outcome), c.word);
-    EXPECT_EQ(report.declaredBodySize,
-              uint32_t(file[16] | file[17] << 8 | file[18] << 16 | uint32_t(file[19]) << 24));
-    EXPECT_LE(report.producedBodySize, report.declaredBodySize);
+    uint8_t* unpacked = nullptr;
+    std::string said =
+        CaptureStderr([&] { unpacked = ReadReplay(loadBuffer, uint32_t(file.size()), &report); });
+    FreeLoadBuffer(loadBuffer);
+    EXPECT_EQ(said, "") << "reading shows nothing";
+    ASSERT_NE(unpacked, nullptr);
+    EXPECT_STREQ(ReplayOutcomeWord(report.outcome), ReplayOutcomeWord(c.outcome));
+    uint32_t declared = LoadWord32(&file[16]);
+    EXPECT_EQ(report.declaredBodySize, declared);
+    uint32_t whole = std::min(declared, uint32_t(body.size()));
+    if (IsUnpackFailure(c.outcome)) {
+        EXPECT_LE(report.producedBodySize, whole);
+        EXPECT_LT(report.producedBodySize, declared);
+    } else {
+        EXPECT_EQ(report.producedBodySize, whole);
+    }
+    EXPECT_TRUE(std::equal(unpacked, unpacked + report.producedBodySize, body.begin()))
+        << "the good bytes are the body's";
     EXPECT_EQ(report.declaredDeckCount, c.declaredDecks);
     ASSERT_EQ(report.deckCount, c.decks);
     std::vector<DeckCodes> decks = DecksOf(c.description);
@@ -99,10 +150,10 @@ TEST_P(Report, GivesTheOutcomeAndTheDecksRead) {
         EXPECT_EQ(std::string(text), ExpectedDeckText(decks[i])) << "deck " << i + 1;
         TaskFree(text);
     }
-    TaskFree(body);
+    TaskFree(unpacked);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Report, testing::ValuesIn(REPORT_CASES),
+INSTANTIATE_TEST_SUITE_P(Cases, Report, testing::ValuesIn(CASES),
                          [](const testing::TestParamInfo<ReportCase>& info) {
                              return std::string(info.param.name);
                          });

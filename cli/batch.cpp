@@ -1,19 +1,16 @@
-// The producer, the workers and the ordered stage, meeting under one lock. The producer runs
-// at most a window of replays ahead of the ordered stage, so memory is bounded by the window
-// and the workers, not by the batch.
+// The pipeline: the producer, the workers and the thread that hands finished replays to the
+// ordered stage in the given order, meeting under one lock. The producer runs at most a window
+// of replays ahead of the ordered stage, so memory is bounded by the window and the workers,
+// not by the batch.
 #include "batch.h"
 
 #include "convert_job.h"
 #include "deck_claims.h"
+#include "ordered_stage.h"
 #include "path_source.h"
-#include "progress_bar.h"
 #include "replay_job.h"
-#include "report_json.h"
-#include "report_text.h"
 
 #include <errno.h>
-#include <stdio.h>
-#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,10 +26,7 @@ enum : unsigned {
     WINDOW_PER_JOB = 16,
     WINDOW_MIN = 64,
     WORKER_TAKE_MAX = 8,
-    JSON_OUTPUT_BUFFER_SIZE = 64 * 1024,
 };
-
-static const int EXIT_CLOSED_OUTPUT = 128 + 13; // as for SIGPIPE
 
 static std::string WorkingFolder() {
     std::vector<char> buffer(4096);
@@ -59,10 +53,6 @@ class Batch {
   private:
     void Produce();
     void Work(unsigned worker);
-    void Emit(ReplayJob* job);
-    void WriteOutput(const std::string& text);
-    void FlushOutput();
-    void OutputFailed(int error);
     void WakeAll();
 
     const Options& options_;
@@ -72,8 +62,7 @@ class Batch {
     DeckClaims claims_;
     // One per worker, and the last for the ordered stage's writes.
     std::unique_ptr<TempSlot[]> slots_;
-    ProgressBar progress_;
-    bool stdoutIsTerminal_;
+    OrderedStage stage_;
 
     std::mutex lock_;
     std::condition_variable workReady_;
@@ -89,20 +78,13 @@ class Batch {
     bool emitterWaiting_ = false;
     unsigned idleWorkers_ = 0;
     std::atomic<uint64_t> listed_{0};
-
-    // The ordered stage's own.
-    RunCounts counts_;
-    uint64_t reported_ = 0;
-    bool anyFailure_ = false;
-    bool outputClosed_ = false;
-    std::string jsonLine_;
 };
 
 Batch::Batch(const Options& options, unsigned jobs, RunStop* stop)
     : options_(options), jobs_(jobs),
       stop_(stop), settings_{options.noClobber, options.dryRun, options.json, CurrentUmask()},
       claims_(WorkingFolder()), slots_(new TempSlot[jobs + 1]),
-      progress_(!options.quiet && isatty(STDERR_FILENO)), stdoutIsTerminal_(isatty(STDOUT_FILENO)),
+      stage_(options, settings_, &claims_, &slots_[jobs], stop),
       window_(std::max<size_t>(WINDOW_MIN, size_t(WINDOW_PER_JOB) * jobs)) {}
 
 void Batch::WakeAll() {
@@ -190,73 +172,8 @@ void Batch::Work(unsigned worker) {
     }
 }
 
-// A closed output ends the run quietly; any other failure is said once.
-void Batch::OutputFailed(int error) {
-    outputClosed_ = true;
-    if (error != EPIPE) {
-        progress_.Clear();
-        fprintf(stderr, "pelmora: standard output: cannot be written: %s\n", strerror(error));
-    }
-    stop_->Request(error == EPIPE ? EXIT_CLOSED_OUTPUT : 1);
-}
-
-void Batch::WriteOutput(const std::string& text) {
-    if (outputClosed_) {
-        return;
-    }
-    if (stdoutIsTerminal_) {
-        progress_.Clear();
-    }
-    if (fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
-        OutputFailed(errno);
-    }
-}
-
-// Called whenever the ordered stage has nothing more ready, so a reader of the JSON lines
-// gets each as soon as those before it are done.
-void Batch::FlushOutput() {
-    if (outputClosed_ || !options_.json) {
-        return;
-    }
-    if (fflush(stdout) != 0) {
-        OutputFailed(errno);
-    }
-}
-
-// The ordered stage's part of one replay, in the given order.
-void Batch::Emit(ReplayJob* job) {
-    if (job->abandoned) {
-        return;
-    }
-    if (job->deckCount) {
-        std::string holder;
-        if (claims_.Claim(job->claimKey, job->path, &holder)) {
-            WriteHeldDecks(job, settings_, &slots_[jobs_]);
-        } else {
-            job->clashHolder = std::move(holder);
-            DropHeldDecks(job);
-        }
-    }
-    ReplayOutcome outcome = FinalOutcome(*job);
-    anyFailure_ = anyFailure_ || IsFailure(outcome);
-    CountReplay(*job, outcome, &counts_);
-    reported_++;
-    std::string lines = ProblemLines(*job, outcome, options_.dryRun);
-    if (!lines.empty()) {
-        progress_.Clear();
-        fwrite(lines.data(), 1, lines.size(), stderr);
-    }
-    if (options_.json) {
-        jsonLine_.clear();
-        AppendJsonLine(*job, outcome, options_.dryRun, &jsonLine_);
-        WriteOutput(jsonLine_);
-    }
-}
-
 int Batch::Run() {
     auto start = std::chrono::steady_clock::now();
-    static char outputBuffer[JSON_OUTPUT_BUFFER_SIZE];
-    setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     stop_->Start(slots_.get(), jobs_ + 1, [this] { WakeAll(); });
 
     std::thread producer(&Batch::Produce, this);
@@ -283,7 +200,7 @@ int Batch::Run() {
             }
             hold.unlock();
             for (ReplayJob* job : ready) {
-                Emit(job);
+                stage_.Emit(job);
                 delete job;
             }
             hold.lock();
@@ -294,8 +211,7 @@ int Batch::Run() {
         }
         uint64_t total = produced_ + listed_.load();
         hold.unlock();
-        FlushOutput();
-        progress_.Update(reported_, total);
+        stage_.Idle(total);
         hold.lock();
         if (window_[emitted_ % window_.size()] != next) {
             continue;
@@ -304,7 +220,7 @@ int Batch::Run() {
             continue;
         }
         emitterWaiting_ = true;
-        if (progress_.Shown()) {
+        if (stage_.ProgressShown()) {
             resultReady_.wait_for(hold, std::chrono::milliseconds(100));
         } else {
             resultReady_.wait(hold);
@@ -317,17 +233,8 @@ int Batch::Run() {
         worker.join();
     }
     stop_->Finish();
-    FlushOutput();
-    progress_.Clear();
-    if (!options_.quiet) {
-        double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        fputs(SummaryLine(counts_, seconds, options_.dryRun, stop_->Requested()).c_str(), stderr);
-    }
-    if (stop_->Requested()) {
-        return stop_->Status();
-    }
-    return anyFailure_ ? 1 : 0;
+    return stage_.Finish(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
 int RunBatch(const Options& options, unsigned jobs, RunStop* stop) {

@@ -12,22 +12,6 @@
 #include <errno.h>
 #include <string.h>
 
-const char* DeckStateWord(DeckState state) {
-    switch (state) {
-    case DECK_WRITTEN:
-        return "written";
-    case DECK_KEPT:
-        return "kept";
-    case DECK_NAME_CLASH:
-        return "name-clash";
-    case DECK_WRITE_FAILED:
-        return "write-failed";
-    case DECK_NOT_WRITTEN:
-        break;
-    }
-    return "not-written";
-}
-
 static std::vector<uint32_t> CodesOf(const uint8_t* codes, uint32_t count) {
     std::vector<uint32_t> words(count);
     for (uint32_t i = 0; i < count; i++) {
@@ -36,8 +20,8 @@ static std::vector<uint32_t> CodesOf(const uint8_t* codes, uint32_t count) {
     return words;
 }
 
-static void WriteDeck(DeckResult* deck, const char* text, const ConvertSettings& settings,
-                      TempSlot* slot) {
+void WriteDeck(DeckResult* deck, const char* text, const ConvertSettings& settings,
+               TempSlot* slot) {
     switch (WriteDeckFile(deck->path, text, strlen(text), settings.keepExisting, settings.umask,
                           slot, &deck->error)) {
     case WRITE_DONE:
@@ -112,43 +96,4 @@ void ConvertJob(ReplayJob* job, const ConvertSettings& settings, TempSlot* slot)
         TakeDecks(job, report, settings, slot);
         TaskFree(body);
     }
-}
-
-void WriteHeldDecks(ReplayJob* job, const ConvertSettings& settings, TempSlot* slot) {
-    for (uint32_t i = 0; i < job->deckCount; i++) {
-        DeckResult& deck = job->decks[i];
-        if (deck.text) {
-            WriteDeck(&deck, deck.text, settings, slot);
-            TaskFree(deck.text);
-            deck.text = nullptr;
-        }
-    }
-}
-
-void DropHeldDecks(ReplayJob* job) {
-    for (uint32_t i = 0; i < job->deckCount; i++) {
-        DeckResult& deck = job->decks[i];
-        if (deck.text) {
-            TaskFree(deck.text);
-            deck.text = nullptr;
-        }
-        deck.state = DECK_NAME_CLASH;
-    }
-}
-
-ReplayOutcome FinalOutcome(const ReplayJob& job) {
-    if (job.outcome != REPLAY_CONVERTED) {
-        return job.outcome;
-    }
-    bool allKept = job.deckCount > 0;
-    for (uint32_t i = 0; i < job.deckCount; i++) {
-        if (job.decks[i].state == DECK_WRITE_FAILED) {
-            return REPLAY_WRITE_FAILED;
-        }
-        if (job.decks[i].state == DECK_NAME_CLASH) {
-            return REPLAY_NAME_CLASH;
-        }
-        allKept = allKept && job.decks[i].state == DECK_KEPT;
-    }
-    return allKept ? REPLAY_KEPT : REPLAY_CONVERTED;
 }

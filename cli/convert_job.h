@@ -1,4 +1,6 @@
-// A worker's part of one replay: reading it, unpacking it and writing its deck files.
+// A worker's part of one replay: reading it, unpacking it and writing its deck files, or
+// holding their texts back for the ordered stage; and the writing of one deck file, which
+// the ordered stage does the same way.
 #pragma once
 
 #include "deck_writer.h"
@@ -14,15 +16,9 @@ struct ConvertSettings {
 };
 
 // Fills in the worker's part of `job`. Writes its deck files when it holds the first claim on
-// their names; otherwise keeps their texts for WriteHeldDecks, once the claims are decided.
+// their names; otherwise holds their texts in its decks, for the ordered stage to write or
+// drop once the claims are decided.
 void ConvertJob(ReplayJob* job, const ConvertSettings& settings, TempSlot* slot);
 
-// Writes the deck texts that ConvertJob kept, and releases them.
-void WriteHeldDecks(ReplayJob* job, const ConvertSettings& settings, TempSlot* slot);
-
-// Releases kept deck texts without writing them: their names were claimed before.
-void DropHeldDecks(ReplayJob* job);
-
-// The outcome of a replay once its deck files are written: the core's, unless it
-// converted and a deck file failed, clashed, or every one was kept.
-ReplayOutcome FinalOutcome(const ReplayJob& job);
+// Writes `text` as the file of `deck` and sets its state (and error).
+void WriteDeck(DeckResult* deck, const char* text, const ConvertSettings& settings, TempSlot* slot);

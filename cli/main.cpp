@@ -1,5 +1,5 @@
 // pelmora: converts replays to deck files from the command line. The pieces are apart:
-// options.cpp, path_source.cpp, batch.cpp (workers and the ordered stage), the reports.
+// options.cpp, path_source.cpp, batch.cpp (the workers), ordered_stage.cpp, the reports.
 #include "batch.h"
 #include "options.h"
 #include "processors.h"

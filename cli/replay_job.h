@@ -52,5 +52,5 @@ struct ReplayJob {
     std::string clashHolder; // the earlier replay with the same deck file names
 };
 
-// The deck file states' words in the JSON report.
-const char* DeckStateWord(DeckState state);
+// How many of the job's deck files were written.
+uint32_t WrittenDeckCount(const ReplayJob& job);

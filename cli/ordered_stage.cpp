@@ -1,0 +1,142 @@
+// The ordered stage of a run: held decks, final outcomes, the reports and standard output.
+#include "ordered_stage.h"
+
+#include "report_json.h"
+#include "report_text.h"
+#include "task_memory.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+enum : unsigned {
+    JSON_OUTPUT_BUFFER_SIZE = 64 * 1024,
+};
+
+static const int EXIT_CLOSED_OUTPUT = 128 + 13; // as for SIGPIPE
+
+// Writes the deck texts that ConvertJob held back, and releases them.
+static void WriteHeldDecks(ReplayJob* job, const ConvertSettings& settings, TempSlot* slot) {
+    for (uint32_t i = 0; i < job->deckCount; i++) {
+        DeckResult& deck = job->decks[i];
+        if (deck.text) {
+            WriteDeck(&deck, deck.text, settings, slot);
+            TaskFree(deck.text);
+            deck.text = nullptr;
+        }
+    }
+}
+
+// Releases held deck texts without writing them: their names were claimed before.
+static void DropHeldDecks(ReplayJob* job) {
+    for (uint32_t i = 0; i < job->deckCount; i++) {
+        DeckResult& deck = job->decks[i];
+        if (deck.text) {
+            TaskFree(deck.text);
+            deck.text = nullptr;
+        }
+        deck.state = DECK_NAME_CLASH;
+    }
+}
+
+// The outcome of a replay once its deck files are written: the core's, unless it
+// converted and a deck file failed, clashed, or every one was kept.
+static ReplayOutcome FinalOutcome(const ReplayJob& job) {
+    if (job.outcome != REPLAY_CONVERTED) {
+        return job.outcome;
+    }
+    bool allKept = job.deckCount > 0;
+    for (uint32_t i = 0; i < job.deckCount; i++) {
+        if (job.decks[i].state == DECK_WRITE_FAILED) {
+            return REPLAY_WRITE_FAILED;
+        }
+        if (job.decks[i].state == DECK_NAME_CLASH) {
+            return REPLAY_NAME_CLASH;
+        }
+        allKept = allKept && job.decks[i].state == DECK_KEPT;
+    }
+    return allKept ? REPLAY_KEPT : REPLAY_CONVERTED;
+}
+
+OrderedStage::OrderedStage(const Options& options, const ConvertSettings& settings,
+                           DeckClaims* claims, TempSlot* slot, RunStop* stop)
+    : options_(options), settings_(settings), claims_(claims), slot_(slot), stop_(stop),
+      progress_(!options.quiet && isatty(STDERR_FILENO)), stdoutIsTerminal_(isatty(STDOUT_FILENO)) {
+    static char outputBuffer[JSON_OUTPUT_BUFFER_SIZE];
+    setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+}
+
+// A closed output ends the run quietly; any other failure is said once.
+void OrderedStage::OutputFailed(int error) {
+    outputClosed_ = true;
+    if (error != EPIPE) {
+        progress_.Clear();
+        fprintf(stderr, "pelmora: standard output: cannot be written: %s\n", strerror(error));
+    }
+    stop_->Request(error == EPIPE ? EXIT_CLOSED_OUTPUT : 1);
+}
+
+void OrderedStage::WriteOutput(const std::string& text) {
+    if (outputClosed_) {
+        return;
+    }
+    if (stdoutIsTerminal_) {
+        progress_.Clear();
+    }
+    if (fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+        OutputFailed(errno);
+    }
+}
+
+// A reader of the JSON lines gets each as soon as those before it are done.
+void OrderedStage::FlushOutput() {
+    if (outputClosed_ || !options_.json) {
+        return;
+    }
+    if (fflush(stdout) != 0) {
+        OutputFailed(errno);
+    }
+}
+
+void OrderedStage::Emit(ReplayJob* job) {
+    if (job->abandoned) {
+        return;
+    }
+    if (job->deckCount) {
+        std::string holder;
+        if (claims_->Claim(job->claimKey, job->path, &holder)) {
+            WriteHeldDecks(job, settings_, slot_);
+        } else {
+            job->clashHolder = std::move(holder);
+            DropHeldDecks(job);
+        }
+    }
+    ReplayOutcome outcome = FinalOutcome(*job);
+    CountReplay(*job, outcome, &counts_);
+    reported_++;
+    std::string lines = ProblemLines(*job, outcome, options_.dryRun);
+    if (!lines.empty()) {
+        progress_.Clear();
+        fwrite(lines.data(), 1, lines.size(), stderr);
+    }
+    if (options_.json) {
+        jsonLine_.clear();
+        AppendJsonLine(*job, outcome, options_.dryRun, &jsonLine_);
+        WriteOutput(jsonLine_);
+    }
+}
+
+void OrderedStage::Idle(uint64_t total) {
+    FlushOutput();
+    progress_.Update(reported_, total);
+}
+
+int OrderedStage::Finish(double seconds) {
+    FlushOutput();
+    progress_.Clear();
+    if (!options_.quiet) {
+        fputs(SummaryLine(counts_, seconds, options_.dryRun, stop_->Requested()).c_str(), stderr);
+    }
+    return RunExitStatus(counts_, stop_->Status());
+}

@@ -1,0 +1,50 @@
+// The ordered stage: takes each replay in the given order once its worker is done, decides
+// the claim on its deck file names, writes the decks it held back, gives its final outcome,
+// counts it and prints its report; it alone writes standard output.
+#pragma once
+
+#include "convert_job.h"
+#include "deck_claims.h"
+#include "options.h"
+#include "progress_bar.h"
+#include "replay_job.h"
+#include "run_counts.h"
+#include "run_stop.h"
+
+#include <stdint.h>
+
+#include <string>
+
+class OrderedStage {
+  public:
+    // Writes held decks through `slot`; a failing standard output asks `stop` for a stop.
+    OrderedStage(const Options& options, const ConvertSettings& settings, DeckClaims* claims,
+                 TempSlot* slot, RunStop* stop);
+    // Reports `job`, the next in the given order.
+    void Emit(ReplayJob* job);
+    // Called whenever nothing more is ready: hands the JSON lines on, and redraws the bar
+    // with `total` replays known so far.
+    void Idle(uint64_t total);
+    bool ProgressShown() const {
+        return progress_.Shown();
+    }
+    // After the last replay: the summary, unless quiet. Gives the exit status.
+    int Finish(double seconds);
+
+  private:
+    void WriteOutput(const std::string& text);
+    void FlushOutput();
+    void OutputFailed(int error);
+
+    const Options& options_;
+    const ConvertSettings& settings_;
+    DeckClaims* claims_;
+    TempSlot* slot_;
+    RunStop* stop_;
+    ProgressBar progress_;
+    bool stdoutIsTerminal_;
+    RunCounts counts_;
+    uint64_t reported_ = 0;
+    bool outputClosed_ = false;
+    std::string jsonLine_;
+};

@@ -1,0 +1,55 @@
+// The messages of replays and deck files, in the command's words.
+#include "report_words.h"
+
+#include "file_read_posix.h"
+
+#include <string.h>
+
+static std::string FileErrorText(int error) {
+    return error == NOT_REGULAR_FILE ? "not a regular file" : strerror(error);
+}
+
+// "K of M decks written", or "read" in a dry run, where nothing is written.
+static std::string DecksDone(const ReplayJob& job, bool dryRun) {
+    uint32_t done = dryRun ? job.deckCount : WrittenDeckCount(job);
+    return std::to_string(done) + " of " + std::to_string(job.declaredDeckCount) + " decks " +
+           (dryRun ? "read" : "written");
+}
+
+std::string ClashMessage(const ReplayJob& job) {
+    return "name clash: " + job.decks[0].path + " is also the deck file of " + job.clashHolder;
+}
+
+std::string ReplayMessage(const ReplayJob& job, ReplayOutcome outcome, bool dryRun) {
+    switch (outcome) {
+    case REPLAY_UNREADABLE:
+        return "cannot be read: " + FileErrorText(job.readError);
+    case REPLAY_NOT_A_REPLAY:
+        return "not a replay";
+    case REPLAY_DAMAGED:
+        return "damaged: the body could not be unpacked past byte " +
+               std::to_string(job.producedBodySize) + " of " +
+               std::to_string(job.declaredBodySize) + "; " + DecksDone(job, dryRun);
+    case REPLAY_SHORT_BODY:
+        if (job.declaredDeckCount == 0) {
+            return "the body of " + std::to_string(job.producedBodySize) +
+                   " bytes ends before its deck count; no deck read";
+        }
+        return "the body ends before its decks; " + DecksDone(job, dryRun);
+    case REPLAY_TOO_LARGE:
+        if (!job.fileRead) {
+            return "too large: no memory for a file of " + std::to_string(job.fileSize) + " bytes";
+        }
+        return "too large: no memory for a body of " + std::to_string(job.declaredBodySize) +
+               " bytes";
+    case REPLAY_NAME_CLASH:
+        return ClashMessage(job);
+    default:
+        // A damaged replay that also clashed reports the clash on a line of its own.
+        return "";
+    }
+}
+
+std::string DeckMessage(const DeckResult& deck) {
+    return deck.state == DECK_WRITE_FAILED ? "cannot be written: " + FileErrorText(deck.error) : "";
+}

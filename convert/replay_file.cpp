@@ -2,6 +2,7 @@
 #include "replay_file.h"
 
 #include "little_endian.h"
+#include "lzma_good_bytes.h"
 #include "lzma_uncompress.h"
 #include "task_memory.h"
 
@@ -10,35 +11,13 @@
 // The decoder is offered exactly the file's bytes after the header. A cut stream that ran on
 // into the zero tail would decode those zeros as data and could fill the body with them.
 static int DecodeInto(uint8_t* body, uint32_t room, const uint8_t* loadBuffer, uint32_t length,
-                      const uint8_t* props, uint32_t* produced) {
-    size_t outLength = room;
+                      const uint8_t* props, uint32_t* good) {
     size_t inLength = length > REPLAY_HEADER_SIZE ? length - REPLAY_HEADER_SIZE : 0;
-    int result = LzmaUncompress(body, &outLength, loadBuffer + REPLAY_HEADER_SIZE, &inLength, props,
-                                LZMA_PROPS_SIZE);
-    *produced = outLength < room ? uint32_t(outLength) : room;
+    size_t goodLength;
+    int result = LzmaUncompressGood(body, room, loadBuffer + REPLAY_HEADER_SIZE, inLength, props,
+                                    &goodLength);
+    *good = goodLength < room ? uint32_t(goodLength) : room;
     return result;
-}
-
-// After a failure the count a decoder reports may fall short of the good bytes it wrote: the
-// SDK's decoder, stopping at corrupt data, reports where its last run began. A decoding that
-// fills its output succeeds whatever follows, so the largest output that a decoding still
-// fills is the count of good bytes. Each try rewrites the same bytes from the start.
-static uint32_t CountGoodBytes(uint8_t* body, uint32_t reported, uint32_t failedRoom,
-                               const uint8_t* loadBuffer, uint32_t length, const uint8_t* props) {
-    uint32_t good = reported;
-    uint32_t bad = failedRoom;
-    while (bad - good > 1) {
-        uint32_t room = good + (bad - good) / 2;
-        uint32_t produced;
-        if (DecodeInto(body, room, loadBuffer, length, props, &produced) != LZMA_UNCOMPRESS_OK) {
-            bad = room;
-        } else if (produced == room) {
-            good = room;
-        } else {
-            return produced;
-        }
-    }
-    return good;
 }
 
 UnpackedBody UnpackReplayBody(const uint8_t* loadBuffer, uint32_t length, ReplayHeader* header) {
@@ -50,13 +29,8 @@ UnpackedBody UnpackReplayBody(const uint8_t* loadBuffer, uint32_t length, Replay
     if (!unpacked.body) {
         return unpacked;
     }
-    if (DecodeInto(unpacked.body, unpacked.declaredSize, loadBuffer, length, header->lzmaProps,
-                   &unpacked.goodSize) == LZMA_UNCOMPRESS_OK) {
-        unpacked.whole = 1;
-    } else {
-        unpacked.goodSize = CountGoodBytes(unpacked.body, unpacked.goodSize, unpacked.declaredSize,
-                                           loadBuffer, length, header->lzmaProps);
-    }
+    unpacked.whole = DecodeInto(unpacked.body, unpacked.declaredSize, loadBuffer, length,
+                                header->lzmaProps, &unpacked.goodSize) == LZMA_UNCOMPRESS_OK;
     StoreWord32(header->bodySize, unpacked.goodSize);
     return unpacked;
 }

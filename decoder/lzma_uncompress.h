@@ -16,6 +16,8 @@ enum {
     LZMA_UNCOMPRESS_MEM_ERROR = 2,   // memory ran short
     LZMA_UNCOMPRESS_UNSUPPORTED = 4, // invalid property bytes
     LZMA_UNCOMPRESS_INPUT_EOF = 6,   // the input ran out before either way of success
+
+    LZMA_UNCOMPRESS_PROPS_SIZE = 5, // the lc/lp/pb byte and the dictionary size
 };
 
 // Decodes the raw LZMA data `src` (`*srcLen` bytes, properties `props`) into `dest`, at most

@@ -82,7 +82,7 @@ void ConvertJob(ReplayJob* job, const ConvertSettings& settings, TempSlot* slot)
     }
     job->fileRead = true;
     ReplayReport report;
-    uint8_t* body = ReadReplay(loaded.buffer, loaded.length, &report);
+    uint8_t* body = ReadReplay(loaded.buffer, loaded.length, NO_BODY_LIMIT, &report);
     FreeLoadBuffer(loaded.buffer);
     job->outcome = report.outcome;
     job->declaredBodySize = report.declaredBodySize;

@@ -23,7 +23,7 @@ void ConvertReplayFile(char* path) {
         return;
     }
     ReplayReport report;
-    uint8_t* body = ReadReplay(loadBuffer, length, &report);
+    uint8_t* body = ReadReplay(loadBuffer, length, NO_BODY_LIMIT, &report);
     // Shown after the unpacking and before the first deck file: the decks that could be read
     // are written once the box is dismissed.
     if (IsUnpackFailure(report.outcome)) {

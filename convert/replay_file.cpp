@@ -20,17 +20,42 @@ static int DecodeInto(uint8_t* body, uint32_t room, const uint8_t* loadBuffer, u
     return result;
 }
 
-UnpackedBody UnpackReplayBody(const uint8_t* loadBuffer, uint32_t length, ReplayHeader* header) {
-    memcpy(header, loadBuffer, REPLAY_HEADER_SIZE);
-    UnpackedBody unpacked = {nullptr, LoadWord32(header->bodySize), 0, 0};
-    StoreWord32(header->bodySize, 0);
-
-    unpacked.body = static_cast<uint8_t*>(TaskAlloc(unpacked.declaredSize));
-    if (!unpacked.body) {
+// Over the limit, or with no memory for the body, only its first bytes are unpacked: enough to
+// tell a replay too large from bytes that are no replay at all. When they fill the probe the body
+// goes on past it and is too large; when they fail, or end at an end marker, inside it, the probe
+// holds all there is and serves as the body.
+static UnpackedBody UnpackProbe(UnpackedBody unpacked, const uint8_t* loadBuffer, uint32_t length,
+                                const uint8_t* props) {
+    uint32_t room = unpacked.declaredSize < BODY_PROBE_SIZE ? unpacked.declaredSize : BODY_PROBE_SIZE;
+    uint8_t* probe = static_cast<uint8_t*>(TaskAlloc(room));
+    if (!probe) {
         return unpacked;
     }
-    unpacked.whole = DecodeInto(unpacked.body, unpacked.declaredSize, loadBuffer, length,
-                                header->lzmaProps, &unpacked.goodSize) == LZMA_UNCOMPRESS_OK;
+    uint32_t good;
+    int whole = DecodeInto(probe, room, loadBuffer, length, props, &good) == LZMA_UNCOMPRESS_OK;
+    if (whole && good == room) {
+        TaskFree(probe);
+        return unpacked;
+    }
+    return {probe, unpacked.declaredSize, good, whole, unpacked.overLimit};
+}
+
+UnpackedBody UnpackReplayBody(const uint8_t* loadBuffer, uint32_t length, uint32_t maxBodySize,
+                              ReplayHeader* header) {
+    memcpy(header, loadBuffer, REPLAY_HEADER_SIZE);
+    UnpackedBody unpacked = {nullptr, LoadWord32(header->bodySize), 0, 0, 0};
+    StoreWord32(header->bodySize, 0);
+
+    unpacked.overLimit = unpacked.declaredSize > maxBodySize;
+    if (!unpacked.overLimit) {
+        unpacked.body = static_cast<uint8_t*>(TaskAlloc(unpacked.declaredSize));
+    }
+    if (unpacked.body) {
+        unpacked.whole = DecodeInto(unpacked.body, unpacked.declaredSize, loadBuffer, length,
+                                    header->lzmaProps, &unpacked.goodSize) == LZMA_UNCOMPRESS_OK;
+    } else if (maxBodySize != NO_BODY_LIMIT) {
+        unpacked = UnpackProbe(unpacked, loadBuffer, length, header->lzmaProps);
+    }
     StoreWord32(header->bodySize, unpacked.goodSize);
     return unpacked;
 }

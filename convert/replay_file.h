@@ -5,19 +5,33 @@
 
 #include <stdint.h>
 
+enum : uint32_t {
+    // Any declared body is reserved: the Windows program's way.
+    NO_BODY_LIMIT = UINT32_MAX,
+    // What is unpacked of a body that gets no buffer of its size, to tell whether it is a replay.
+    BODY_PROBE_SIZE = 64 * 1024,
+};
+
 struct UnpackedBody {
-    uint8_t* body;         // a TaskAlloc buffer of declaredSize bytes, or null when none could be had
+    uint8_t* body;         // a TaskAlloc buffer of the unpacked bytes, or null: see below
     uint32_t declaredSize; // the header's bodySize
     uint32_t goodSize;     // the bytes, from the start, that unpacked good
     int whole;             // 1 when the unpacking succeeded, else 0
+    int overLimit;         // 1 when declaredSize is over the limit given
 };
 
 // Copies the header from `loadBuffer` (a load buffer of `length` file bytes and its zero
 // tail) into `header`, and unpacks the body from the file's bytes after the header into a
-// fresh TaskAlloc buffer of the declared `bodySize`. The header copy's `bodySize` is left
-// holding the good bytes' count, as the result does. After a failure the buffer holds what
-// was produced before it. Shows nothing.
-UnpackedBody UnpackReplayBody(const uint8_t* loadBuffer, uint32_t length, ReplayHeader* header);
+// fresh TaskAlloc buffer of the declared `bodySize`. After a failure the buffer holds what was
+// produced before it. The header copy's `bodySize` is left holding the good bytes' count.
+//
+// A body declared over `maxBodySize`, or one whose buffer cannot be had under a limit, gets a
+// buffer of at most BODY_PROBE_SIZE bytes instead, kept only when the stream fails or ends
+// inside it: the result then has `body` set, with what unpacked. When the stream fills it, the
+// body is too large and `body` is null, as it is when no buffer at all can be had. With
+// NO_BODY_LIMIT no such probe is made. Shows nothing.
+UnpackedBody UnpackReplayBody(const uint8_t* loadBuffer, uint32_t length, uint32_t maxBodySize,
+                              ReplayHeader* header);
 
 // Gives the number of deck records (2 or 4) in a body of `bodyLength` bytes and sets
 // `firstOffset` to where the first starts; gives 0 when the options word lies outside.

@@ -12,11 +12,13 @@ static ReplayOutcome OutcomeOf(int whole, uint32_t deckCount, uint32_t declaredD
                                                                : REPLAY_SHORT_BODY;
 }
 
-uint8_t* ReadReplay(const uint8_t* loadBuffer, uint32_t length, ReplayReport* report) {
+uint8_t* ReadReplay(const uint8_t* loadBuffer, uint32_t length, uint32_t maxBodySize,
+                    ReplayReport* report) {
     ReplayHeader header;
-    UnpackedBody unpacked = UnpackReplayBody(loadBuffer, length, &header);
+    UnpackedBody unpacked = UnpackReplayBody(loadBuffer, length, maxBodySize, &header);
     report->declaredBodySize = unpacked.declaredSize;
-    report->producedBodySize = unpacked.goodSize;
+    report->producedBodySize = unpacked.body ? unpacked.goodSize : 0;
+    report->overBodyLimit = unpacked.overLimit;
     report->declaredDeckCount = 0;
     report->deckCount = 0;
     if (!unpacked.body) {

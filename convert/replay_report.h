@@ -2,6 +2,7 @@
 // the decks themselves. Shows nothing and keeps no state, so threads may read replays at once.
 #pragma once
 
+#include "replay_file.h"
 #include "replay_format.h"
 #include "replay_outcome.h"
 
@@ -13,10 +14,18 @@ struct ReplayReport {
     uint32_t producedBodySize;  // the good bytes that unpacked
     uint32_t declaredDeckCount; // 2 or 4; 0 when the options word did not unpack
     uint32_t deckCount;         // the first this many records were read whole
+    int overBodyLimit;          // the declared body is over the limit given (too large or not)
     DeckRecord decks[MAX_DECK_RECORDS];
 };
 
 // Unpacks the replay in `loadBuffer` (a load buffer of `length` file bytes and its zero tail)
 // and reads its deck records into `report`. Gives the body buffer the records point into,
-// to be returned with TaskFree, or null when no body buffer could be had.
-uint8_t* ReadReplay(const uint8_t* loadBuffer, uint32_t length, ReplayReport* report);
+// to be returned with TaskFree, or null when no body buffer could be had (too large).
+//
+// A body declared over `maxBodySize` is too large without being reserved, unless its first
+// bytes show it is no replay, or all there is of it: then it is read from them, and is not a
+// replay, damaged, converted or short as they hold. Under a limit the same holds for a body
+// whose buffer cannot be had. NO_BODY_LIMIT reserves any body, and one that cannot be had is
+// too large.
+uint8_t* ReadReplay(const uint8_t* loadBuffer, uint32_t length, uint32_t maxBodySize,
+                    ReplayReport* report);

@@ -77,7 +77,7 @@ static int MatchesTheReport(char* path, size_t pathLength, const uint8_t* data, 
     }
     memcpy(loadBuffer, data, size);
     ReplayReport report;
-    uint8_t* body = ReadReplay(loadBuffer, uint32_t(size), &report);
+    uint8_t* body = ReadReplay(loadBuffer, uint32_t(size), NO_BODY_LIMIT, &report);
     FreeLoadBuffer(loadBuffer);
     int same = IsUnpackFailure(report.outcome) == (failuresShown == 1);
     for (uint32_t i = 0; same && i < MAX_DECK_RECORDS; i++) {

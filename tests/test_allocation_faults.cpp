@@ -34,7 +34,7 @@ TEST_F(AllocationFaults, NoBodyBufferIsReportedAsTooLarge) {
     loadBuffer.resize(length + LOAD_TAIL_SIZE, 0);
     TaskMemory().failAt = 0;
     ReplayReport report;
-    EXPECT_EQ(ReadReplay(loadBuffer.data(), length, &report), nullptr);
+    EXPECT_EQ(ReadReplay(loadBuffer.data(), length, NO_BODY_LIMIT, &report), nullptr);
     EXPECT_EQ(report.outcome, REPLAY_TOO_LARGE);
     EXPECT_EQ(report.deckCount, 0u);
     EXPECT_EQ(TaskMemory().live, 0);

@@ -75,7 +75,8 @@ TEST(UnpackReplayBody, OffersOnlyTheFileBytesAfterTheHeader) {
         lastCall = RecordedCall();
 
         ReplayHeader header;
-        UnpackedBody unpacked = UnpackReplayBody(buffer.data(), uint32_t(length), &header);
+        UnpackedBody unpacked =
+            UnpackReplayBody(buffer.data(), uint32_t(length), NO_BODY_LIMIT, &header);
         ASSERT_NE(unpacked.body, nullptr);
         TaskFree(unpacked.body);
 
@@ -118,7 +119,7 @@ TEST(UnpackReplayBody, ReportsAFailureWithTheGoodBytesWithoutShowingIt) {
         ReplayHeader header;
         UnpackedBody unpacked;
         std::string said =
-            CaptureStderr([&] { unpacked = UnpackReplayBody(buffer.data(), 64, &header); });
+            CaptureStderr([&] { unpacked = UnpackReplayBody(buffer.data(), 64, NO_BODY_LIMIT, &header); });
         ASSERT_NE(unpacked.body, nullptr);
         EXPECT_EQ(unpacked.body[c.good - 1], 0x5A);
         TaskFree(unpacked.body);
@@ -143,7 +144,7 @@ TEST(UnpackReplayBody, AfterAFailureCountsTheGoodBytesThatTheDecoderUnderreports
             producedAnswer = 0;
             calls = 0;
             ReplayHeader header;
-            UnpackedBody unpacked = UnpackReplayBody(buffer.data(), 64, &header);
+            UnpackedBody unpacked = UnpackReplayBody(buffer.data(), 64, NO_BODY_LIMIT, &header);
             if (bodySize == 0xFFFFFFFFu && !unpacked.body) {
                 continue; // no 4 GiB to be had here
             }

@@ -69,12 +69,20 @@ ReplayDescription Words(std::vector<uint32_t> words) {
     return d;
 }
 
+// A body of 200,000 bytes, more than the probe unpacks of a body over the limit.
+ReplayDescription LongBody() {
+    ReplayDescription d;
+    d.turnsBytes = 200000;
+    return d;
+}
+
 struct ReportCase {
     const char* name;
     ReplayDescription description;
     ReplayOutcome outcome;
     uint32_t declaredDecks;
     uint32_t decks; // the first this many of the description's decks
+    uint32_t maxBodySize = NO_BODY_LIMIT;
 };
 
 void PrintTo(const ReportCase& c, std::ostream* out) {
@@ -110,6 +118,15 @@ const ReportCase CASES[] = {
     {"main_count_0x3FFFFFFF", Words({0x3FFFFFFF, 1, 2, 3}), REPLAY_SHORT_BODY, 2, 0},
     {"main_count_0xFFFFFFFF", Words({0xFFFFFFFF, 1, 2, 3}), REPLAY_SHORT_BODY, 2, 0},
     {"extra_count_0xFFFFFFFF", Words({1, 7, 0xFFFFFFFF, 1, 2}), REPLAY_SHORT_BODY, 2, 0},
+    // A body declared over the limit is unpacked only as far as the probe.
+    {"over_the_limit", LongBody(), REPLAY_TOO_LARGE, 0, 0, 150000},
+    {"within_the_limit", LongBody(), REPLAY_CONVERTED, 2, 2, 1u << 20},
+    {"over_the_limit_and_cut_inside_the_probe", CutInTheTurns(ENCODER_SDK), REPLAY_DAMAGED, 2, 2,
+     1000},
+    {"over_the_limit_with_an_end_marker_inside_the_probe", Declared(5000, ENCODER_LIBLZMA),
+     REPLAY_CONVERTED, 2, 2, 1000},
+    {"over_the_limit_and_no_replay", SetFirstStreamByte(LongBody(), 0x80), REPLAY_NOT_A_REPLAY, 0,
+     0, 1000},
 };
 
 class Report : public testing::TestWithParam<ReportCase> {};
@@ -125,13 +142,20 @@ TEST_P(Report, GivesTheOutcomeTheSizesAndTheDecksRead) {
     ReplayReport report;
     uint8_t* unpacked = nullptr;
     std::string said =
-        CaptureStderr([&] { unpacked = ReadReplay(loadBuffer, uint32_t(file.size()), &report); });
+        CaptureStderr([&] { unpacked = ReadReplay(loadBuffer, uint32_t(file.size()), c.maxBodySize, &report); });
     FreeLoadBuffer(loadBuffer);
     EXPECT_EQ(said, "") << "reading shows nothing";
-    ASSERT_NE(unpacked, nullptr);
     EXPECT_STREQ(ReplayOutcomeWord(report.outcome), ReplayOutcomeWord(c.outcome));
     uint32_t declared = LoadWord32(&file[16]);
     EXPECT_EQ(report.declaredBodySize, declared);
+    EXPECT_EQ(report.overBodyLimit, declared > c.maxBodySize);
+    if (c.outcome == REPLAY_TOO_LARGE) {
+        EXPECT_EQ(unpacked, nullptr);
+        EXPECT_EQ(report.producedBodySize, 0u);
+        EXPECT_EQ(report.deckCount, 0u);
+        return;
+    }
+    ASSERT_NE(unpacked, nullptr);
     uint32_t whole = std::min(declared, uint32_t(body.size()));
     if (IsUnpackFailure(c.outcome)) {
         EXPECT_LE(report.producedBodySize, whole);
@@ -157,6 +181,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, Report, testing::ValuesIn(CASES),
                          [](const testing::TestParamInfo<ReportCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Random notes of 200 bytes declare random body sizes, mostly over any limit: they are no
+// replays, never replays too large to read.
+TEST(ReportUnderALimit, RandomBytesAreNeverTooLarge) {
+    uint32_t state = 12345;
+    for (int note = 0; note < 300; note++) {
+        uint8_t* loadBuffer = NewLoadBuffer(200);
+        ASSERT_NE(loadBuffer, nullptr);
+        for (uint32_t i = 0; i < 200; i++) {
+            state = state * 1103515245u + 12345u;
+            loadBuffer[i] = uint8_t(state >> 16);
+        }
+        ReplayReport report;
+        uint8_t* body = ReadReplay(loadBuffer, 200, 256u << 20, &report);
+        FreeLoadBuffer(loadBuffer);
+        EXPECT_NE(report.outcome, REPLAY_TOO_LARGE) << "note " << note << " declares "
+                                                    << report.declaredBodySize;
+        if (body) {
+            TaskFree(body);
+        }
+    }
+}
 
 TEST(ReplayOutcomeWord, EveryOutcomeHasItsOwnWord) {
     std::vector<std::string> words;

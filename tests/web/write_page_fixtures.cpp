@@ -142,7 +142,7 @@ std::string NativeReport(const std::string& file, const std::vector<uint8_t>& by
     std::vector<uint8_t> loadBuffer(bytes);
     loadBuffer.resize(bytes.size() + LOAD_TAIL_SIZE, 0);
     ReplayReport report;
-    uint8_t* body = ReadReplay(loadBuffer.data(), uint32_t(bytes.size()), &report);
+    uint8_t* body = ReadReplay(loadBuffer.data(), uint32_t(bytes.size()), NO_BODY_LIMIT, &report);
     std::string json =
         "{\"file\": \"" + file + "\", \"outcome\": \"" + ReplayOutcomeWord(report.outcome) +
         "\", \"declaredBodySize\": " + std::to_string(report.declaredBodySize) +

@@ -1,10 +1,8 @@
-// The page's worker: reads each replay file it is given and runs the WebAssembly core on it,
-// so that the page stays responsive. Posts the replays back in the order given, a few at a
-// time, and the batch's own time at its end.
-/* global createPelmoraCore, importScripts */
-'use strict';
-
-importScripts('pelmora_core.js');
+// The page's worker, a module worker: reads each replay file it is given and runs the
+// WebAssembly core on it, so that the page stays responsive. Posts the replays back in the
+// order given, a few at a time, and the batch's own time at its end.
+import createPelmoraCore from './pelmora_core.js';
+import { TOO_LARGE, UNREADABLE } from './outcome_words.js';
 
 // Larger files are not read at all: no replay comes near it, and the copy into the core's
 // memory would take as much again.
@@ -16,20 +14,21 @@ const REPLAYS_PER_POST = 25;
 const READS_AHEAD = 32;
 const BYTES_AHEAD = 64 * 1024 * 1024;
 
+// The word offsets of the core's PageResult and PageDeck (web/wasm_entry.cpp).
+const RESULT = { outcomeWord: 0, declaredBodySize: 1, producedBodySize: 2,
+    declaredDeckCount: 3, deckCount: 4, decks: 5 };
+const DECK = { mainCodes: 0, mainCount: 1, extraCodes: 2, extraCount: 3, text: 4,
+    textLength: 5, suffix: 6, words: 8 };
+const MAX_DECK_RECORDS = 4;
+const RESULT_WORDS = RESULT.decks + MAX_DECK_RECORDS * DECK.words;
+
 const corePromise = createPelmoraCore();
 let queue = Promise.resolve();
-corePromise.then((core) => self.postMessage({
-    type: 'ready', nameClashWord: readWord(core, core._PageNameClashWord()) }),
+corePromise.then(() => self.postMessage({ type: 'ready' }),
     (error) => self.postMessage({ type: 'failed', message: String(error) }));
 
-function readWord(core, pointer) {
-    return core.UTF8ToString(pointer);
-}
-
-// A replay's deck codes, copied out of the core's memory.
-function copyCodes(core, replay, deck, extra) {
-    const count = core._PageDeckCodeCount(replay, deck, extra);
-    const at = core._PageDeckCodes(replay, deck, extra);
+// `count` card codes at `at`, little-endian words, copied out of the core's memory.
+function copyCodes(core, at, count) {
     const view = new DataView(core.HEAPU8.buffer, at, 4 * count);
     const codes = new Uint32Array(count);
     for (let i = 0; i < count; i++) {
@@ -38,20 +37,21 @@ function copyCodes(core, replay, deck, extra) {
     return codes;
 }
 
-function copyDecks(core, replay, transfers) {
+function copyDecks(core, at, words, transfers) {
     const decks = [];
-    const count = core._PageDeckCount(replay);
-    for (let i = 0; i < count; i++) {
-        const at = core._PageDeckText(replay, i);
+    for (let i = 0; i < words[RESULT.deckCount]; i++) {
+        const deck = RESULT.decks + i * DECK.words;
+        const textAt = words[deck + DECK.text];
         let text = null;
-        if (at) {
-            text = core.HEAPU8.slice(at, at + core._PageDeckTextLength(replay, i));
+        if (textAt) {
+            text = core.HEAPU8.slice(textAt, textAt + words[deck + DECK.textLength]);
             transfers.push(text.buffer);
         }
         decks.push({
             number: i + 1,
-            main: copyCodes(core, replay, i, 0),
-            extra: copyCodes(core, replay, i, 1),
+            suffix: core.UTF8ToString(at + 4 * (deck + DECK.suffix)),
+            main: copyCodes(core, words[deck + DECK.mainCodes], words[deck + DECK.mainCount]),
+            extra: copyCodes(core, words[deck + DECK.extraCodes], words[deck + DECK.extraCount]),
             text,
         });
     }
@@ -86,31 +86,32 @@ function convertFile(core, item, bytes, transfers) {
         decks: [],
     };
     if (item.file !== null && !isReadable(item)) {
-        result.state = readWord(core, core._PageTooLargeWord());
+        result.state = TOO_LARGE;
         result.tooLargeToRead = true;
         return result;
     }
     if (!bytes) {
-        result.state = readWord(core, core._PageUnreadableWord());
+        result.state = UNREADABLE;
         return result;
     }
     const loadBuffer = core._PageLoadBuffer(bytes.length);
-    let replay = 0;
+    let at = 0;
     if (loadBuffer) {
         // Taken after the allocation, which may have grown the memory under an older view.
         core.HEAPU8.set(bytes, loadBuffer);
-        replay = core._PageReadReplay(loadBuffer, bytes.length);
+        at = core._PageReadReplay(loadBuffer, bytes.length);
     }
-    if (!replay) {
-        result.state = readWord(core, core._PageTooLargeWord());
+    if (!at) {
+        result.state = TOO_LARGE;
         return result;
     }
-    result.state = readWord(core, core._PageOutcomeWord(replay));
-    result.declaredBodySize = core._PageDeclaredBodySize(replay);
-    result.producedBodySize = core._PageProducedBodySize(replay);
-    result.declaredDeckCount = core._PageDeclaredDeckCount(replay);
-    result.decks = copyDecks(core, replay, transfers);
-    core._PageReleaseReplay(replay);
+    const words = new Uint32Array(core.HEAPU8.buffer, at, RESULT_WORDS).slice();
+    result.state = core.UTF8ToString(words[RESULT.outcomeWord]);
+    result.declaredBodySize = words[RESULT.declaredBodySize];
+    result.producedBodySize = words[RESULT.producedBodySize];
+    result.declaredDeckCount = words[RESULT.declaredDeckCount];
+    result.decks = copyDecks(core, at, words, transfers);
+    core._PageReleaseReplay(at);
     return result;
 }
 

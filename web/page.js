@@ -2,6 +2,7 @@
 // each with its decks; offers each deck file for saving, and all of them as one zip.
 import { zipSync } from './fflate.js';
 import { droppedFiles, pickedFiles, pickedFolder } from './dropped_files.js';
+import { NAME_CLASH } from './outcome_words.js';
 import { WORDS, preferredLanguage } from './page_words.js';
 import { replayRow } from './replay_rows.js';
 
@@ -12,7 +13,6 @@ const page = {
     worker: null,
     results: [],
     claimedPaths: new Set(), // replays whose deck files are offered, by path
-    nameClashWord: '', // the core's word, from the worker once it is ready
     total: 0,
     done: 0,
     nextBatch: 1,
@@ -42,14 +42,14 @@ function offerDecks(result) {
         return;
     }
     if (page.claimedPaths.has(result.path)) {
-        result.state = page.nameClashWord;
+        result.state = NAME_CLASH;
         return;
     }
     page.claimedPaths.add(result.path);
     for (const deck of result.decks) {
         if (deck.text) {
-            deck.fileName = `${result.name}${deck.number}.ydk`;
-            deck.zipPath = `${result.path}${deck.number}.ydk`;
+            deck.fileName = result.name + deck.suffix;
+            deck.zipPath = result.path + deck.suffix;
             deck.url = URL.createObjectURL(new Blob([deck.text], { type: 'application/octet-stream' }));
         }
     }
@@ -89,7 +89,6 @@ function onWorkerMessage(event) {
     const message = event.data;
     if (message.type === 'ready') {
         // From here on nothing more is fetched: the page works with the network gone.
-        page.nameClashWord = message.nameClashWord;
         document.body.dataset.core = 'ready';
     } else if (message.type === 'replays') {
         receiveReplays(message.replays);
@@ -195,7 +194,7 @@ function start() {
         }
         return;
     }
-    page.worker = new Worker('convert_worker.js');
+    page.worker = new Worker('convert_worker.js', { type: 'module' });
     page.worker.addEventListener('message', onWorkerMessage);
     page.worker.addEventListener('error', (event) => showWarning(page.words.coreFailed + event.message));
     listen();

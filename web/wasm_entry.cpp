@@ -1,120 +1,95 @@
-// The page's way into the conversion core, compiled to WebAssembly: a file's bytes in, the
-// core's report and each deck's file bytes out, read by the worker through small accessors.
+// The page's way into the conversion core, compiled to WebAssembly: a file's bytes in, one
+// result per replay out, which the worker reads at once at fixed word offsets.
+#include "deck_file_name.h"
 #include "deck_text.h"
+#include "load_buffer.h"
 #include "replay_report.h"
 #include "task_memory.h"
 
 #include <emscripten/emscripten.h>
 
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 
-struct PageReplay {
-    ReplayReport report;
-    uint8_t* body;
-    char* texts[MAX_DECK_RECORDS]; // null where no buffer for that deck's text could be had
-    uint32_t textLengths[MAX_DECK_RECORDS];
+// convert_worker.js reads these two by their word offsets: the static_asserts below hold
+// them to the offsets it uses.
+struct PageDeck {
+    const uint8_t* mainCodes; // little-endian words in the body, mainCount of them
+    uint32_t mainCount;
+    const uint8_t* extraCodes;
+    uint32_t extraCount;
+    char* text; // the deck file's bytes; null where no buffer for them could be had
+    uint32_t textLength;
+    char suffix[8]; // the deck file's name after the replay's: "1.ydk", ...
 };
+
+struct PageResult {
+    const char* outcomeWord;
+    uint32_t declaredBodySize;
+    uint32_t producedBodySize;
+    uint32_t declaredDeckCount;
+    uint32_t deckCount;
+    PageDeck decks[MAX_DECK_RECORDS];
+    uint8_t* body; // the unpacked body the codes point into, or null
+};
+
+static_assert(sizeof(void*) == 4, "the worker reads pointers as 32-bit words");
+static_assert(DECK_SUFFIX_LENGTH + 1 <= sizeof(PageDeck::suffix), "the suffix and its end");
+static_assert(offsetof(PageDeck, text) == 4 * 4 && offsetof(PageDeck, suffix) == 6 * 4 &&
+                  sizeof(PageDeck) == 8 * 4,
+              "the deck's words as convert_worker.js reads them");
+static_assert(offsetof(PageResult, deckCount) == 4 * 4 && offsetof(PageResult, decks) == 5 * 4,
+              "the result's words as convert_worker.js reads them");
 
 extern "C" {
 
-// Room for a file of `length` bytes followed by the zeroed tail that completes the header
-// of a file shorter than one, or null when the memory cannot be had.
+// Room for a file of `length` bytes and the load buffer's zero tail, or null.
 EMSCRIPTEN_KEEPALIVE uint8_t* PageLoadBuffer(uint32_t length) {
-    if (length > UINT32_MAX - LOAD_TAIL_SIZE) {
-        return nullptr;
-    }
-    uint8_t* buffer = static_cast<uint8_t*>(malloc(length + LOAD_TAIL_SIZE));
-    if (buffer) {
-        memset(buffer + length, 0, LOAD_TAIL_SIZE);
-    }
-    return buffer;
+    return NewLoadBuffer(length);
 }
 
 // Reads the replay in `loadBuffer` (from PageLoadBuffer, holding `length` file bytes) and
-// builds each deck's text; releases the load buffer. Gives null when not even the report's
-// memory can be had.
-EMSCRIPTEN_KEEPALIVE PageReplay* PageReadReplay(uint8_t* loadBuffer, uint32_t length) {
-    PageReplay* replay = static_cast<PageReplay*>(calloc(1, sizeof(PageReplay)));
-    if (!replay) {
-        free(loadBuffer);
+// builds each deck's text and file name suffix; releases the load buffer. Gives null when
+// not even the result's memory can be had.
+EMSCRIPTEN_KEEPALIVE PageResult* PageReadReplay(uint8_t* loadBuffer, uint32_t length) {
+    PageResult* result = static_cast<PageResult*>(calloc(1, sizeof(PageResult)));
+    if (!result) {
+        FreeLoadBuffer(loadBuffer);
         return nullptr;
     }
-    replay->body = ReadReplay(loadBuffer, length, &replay->report);
-    free(loadBuffer);
-    for (uint32_t i = 0; i < replay->report.deckCount; i++) {
-        replay->texts[i] = BuildDeckText(&replay->report.decks[i]);
-        replay->textLengths[i] = replay->texts[i] ? uint32_t(strlen(replay->texts[i])) : 0;
+    ReplayReport report;
+    result->body = ReadReplay(loadBuffer, length, NO_BODY_LIMIT, &report);
+    FreeLoadBuffer(loadBuffer);
+    result->outcomeWord = ReplayOutcomeWord(report.outcome);
+    result->declaredBodySize = report.declaredBodySize;
+    result->producedBodySize = report.producedBodySize;
+    result->declaredDeckCount = report.declaredDeckCount;
+    result->deckCount = report.deckCount;
+    for (uint32_t i = 0; i < report.deckCount; i++) {
+        const DeckRecord& record = report.decks[i];
+        PageDeck& deck = result->decks[i];
+        deck.mainCodes = record.mainCodes;
+        deck.mainCount = record.mainCount;
+        deck.extraCodes = record.extraCodes;
+        deck.extraCount = record.extraCount;
+        deck.text = BuildDeckText(&record);
+        deck.textLength = deck.text ? uint32_t(strlen(deck.text)) : 0;
+        WriteDeckSuffix(deck.suffix, i + 1);
     }
-    return replay;
+    return result;
 }
 
-EMSCRIPTEN_KEEPALIVE void PageReleaseReplay(PageReplay* replay) {
-    for (uint32_t i = 0; i < replay->report.deckCount; i++) {
-        if (replay->texts[i]) {
-            TaskFree(replay->texts[i]);
+EMSCRIPTEN_KEEPALIVE void PageReleaseReplay(PageResult* result) {
+    for (uint32_t i = 0; i < result->deckCount; i++) {
+        if (result->decks[i].text) {
+            TaskFree(result->decks[i].text);
         }
     }
-    if (replay->body) {
-        TaskFree(replay->body);
+    if (result->body) {
+        TaskFree(result->body);
     }
-    free(replay);
-}
-
-EMSCRIPTEN_KEEPALIVE const char* PageOutcomeWord(const PageReplay* replay) {
-    return ReplayOutcomeWord(replay->report.outcome);
-}
-
-// The words for what the worker finds before the core sees the bytes, and for what the page
-// finds among the rows.
-EMSCRIPTEN_KEEPALIVE const char* PageTooLargeWord(void) {
-    return ReplayOutcomeWord(REPLAY_TOO_LARGE);
-}
-
-EMSCRIPTEN_KEEPALIVE const char* PageUnreadableWord(void) {
-    return ReplayOutcomeWord(REPLAY_UNREADABLE);
-}
-
-EMSCRIPTEN_KEEPALIVE const char* PageNameClashWord(void) {
-    return ReplayOutcomeWord(REPLAY_NAME_CLASH);
-}
-
-EMSCRIPTEN_KEEPALIVE uint32_t PageDeclaredBodySize(const PageReplay* replay) {
-    return replay->report.declaredBodySize;
-}
-
-EMSCRIPTEN_KEEPALIVE uint32_t PageProducedBodySize(const PageReplay* replay) {
-    return replay->report.producedBodySize;
-}
-
-EMSCRIPTEN_KEEPALIVE uint32_t PageDeclaredDeckCount(const PageReplay* replay) {
-    return replay->report.declaredDeckCount;
-}
-
-EMSCRIPTEN_KEEPALIVE uint32_t PageDeckCount(const PageReplay* replay) {
-    return replay->report.deckCount;
-}
-
-// The deck's card codes, little-endian words in the body, `count` of them; `extra` 0 or 1.
-EMSCRIPTEN_KEEPALIVE const uint8_t* PageDeckCodes(const PageReplay* replay, uint32_t deck,
-                                                  int extra) {
-    const DeckRecord& record = replay->report.decks[deck];
-    return extra ? record.extraCodes : record.mainCodes;
-}
-
-EMSCRIPTEN_KEEPALIVE uint32_t PageDeckCodeCount(const PageReplay* replay, uint32_t deck,
-                                                int extra) {
-    const DeckRecord& record = replay->report.decks[deck];
-    return extra ? record.extraCount : record.mainCount;
-}
-
-// The deck file's bytes, or null when no buffer for them could be had.
-EMSCRIPTEN_KEEPALIVE const char* PageDeckText(const PageReplay* replay, uint32_t deck) {
-    return replay->texts[deck];
-}
-
-EMSCRIPTEN_KEEPALIVE uint32_t PageDeckTextLength(const PageReplay* replay, uint32_t deck) {
-    return replay->textLengths[deck];
+    free(result);
 }
 
 } // extern "C"

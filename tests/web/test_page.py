@@ -1,11 +1,12 @@
 """The page in a headless Chromium: replays through the picker, through drops of File objects
 and of real files and folders, a batch of 500, both languages, the layout at desktop and
-phone widths, keyboard use, a browser without WebAssembly, and the headers it is served with.
+phone widths, keyboard use, a browser without WebAssembly, the headers it is served with and the licences it ships.
 Every deck file is held against the one the native converter writes for the same replay."""
 import shutil
 import sys
 import unittest
 import urllib.request
+from pathlib import Path
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
@@ -20,6 +21,8 @@ NOT_A_REPLAY = b"Not a replay: a note left among the replays.\r\n"
 BATCH_SIZE = 500
 # A File of this many bytes is past the page's cap and is never read.
 PAST_THE_READ_CAP = 257 * 1024 * 1024
+# Shipped with the page when the project has one.
+PROJECT_LICENCE = Path(__file__).resolve().parents[2] / "LICENSE"
 
 
 def native_decks(replays, base):
@@ -278,6 +281,15 @@ class HeadersTest(PageTestCase):
                                  meta + "; frame-ancestors 'none'")
                 self.assertEqual(reply.headers["X-Content-Type-Options"], "nosniff")
                 self.assertTrue(reply.headers["Content-Type"].startswith(kind))
+
+    def test_the_licences_ship_with_the_page(self):
+        licences = [("fflate-LICENSE.txt", b"MIT License")]
+        if PROJECT_LICENCE.exists():
+            licences.append(("LICENSE.txt", PROJECT_LICENCE.read_bytes()))
+        for name, text in licences:
+            with self.subTest(file=name), urllib.request.urlopen(self.server.url + name) as reply:
+                self.assertTrue(reply.headers["Content-Type"].startswith("text/plain"))
+                self.assertIn(text, reply.read())
 
     def test_the_page_cannot_reach_another_origin(self):
         elsewhere = PageServer()

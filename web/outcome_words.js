@@ -1,0 +1,5 @@
+// The outcome words that the page and its worker give themselves, before or beside the core:
+// the core's own words for these outcomes (convert/replay_outcome.cpp).
+export const TOO_LARGE = 'too-large';
+export const UNREADABLE = 'unreadable';
+export const NAME_CLASH = 'name-clash';

@@ -1,7 +1,8 @@
 """The page in a headless Chromium: replays through the picker, through drops of File objects
 and of real files and folders, a batch of 500, both languages, the layout at desktop and
-phone widths, keyboard use, a browser without WebAssembly, the headers it is served with and the licences it ships.
-Every deck file is held against the one the native converter writes for the same replay."""
+phone widths, keyboard use, a browser without WebAssembly, the headers it is served with
+and the licences it ships. Every deck file is held against the one the native converter
+writes for the same replay."""
 import shutil
 import sys
 import unittest

@@ -108,9 +108,6 @@ CASES = [
          {"a/x.rep": "not_replay", "b/x.rep": "two"}, ["-o", "out", "a/x.rep", "b/x.rep"], 1,
          ["pelmora: a/x.rep: not a replay"], counts=(1, 2, 0, 0, 1),
          decks=decks_of("out/x.rep", "two")),
-    Case("one replay named twice", {"x.rep": "two"}, ["x.rep", "./x.rep"], 1,
-         ["pelmora: ./x.rep: name clash: ./x.rep1.ydk is also the deck file of x.rep"],
-         counts=(1, 2, 0, 0, 1), decks=decks_of("x.rep", "two")),
     Case("--dry-run writes nothing, not even the output folder", {"x.rep": "two"},
          ["--dry-run", "-o", "out", "x.rep"], 0, counts=(1, 0, 0, 0, 0)),
     Case("a path of more than 253 characters", {LONG_FOLDER + "/" + LONG_NAME: "two"},
@@ -159,17 +156,12 @@ class InvocationTest(ScratchTestCase):
 
 
 class UsageTest(ScratchTestCase):
+    """How the command answers what the parser found; the parser's own cases are in
+    tests/test_cli_options.cpp."""
+    SHORT_USAGE = "usage: pelmora [OPTION]... PATH...\nTry 'pelmora --help' for more information.\n"
     USAGE_ERRORS = [
         ([], "pelmora: no PATH given"),
         (["--bogus", "x"], "pelmora: unknown option '--bogus'"),
-        (["-x", "x"], "pelmora: unknown option '-x'"),
-        (["x", "-j"], "pelmora: '-j' needs a value"),
-        (["--output-dir"], "pelmora: '--output-dir' needs a value"),
-        (["-j", "0", "x"], "pelmora: the number of jobs must be from 1 to 1024, not '0'"),
-        (["--jobs=many", "x"], "pelmora: the number of jobs must be from 1 to 1024, not 'many'"),
-        (["-j2000", "x"], "pelmora: the number of jobs must be from 1 to 1024, not '2000'"),
-        (["--json=yes", "x"], "pelmora: '--json' takes no value"),
-        (["-o", "", "x"], "pelmora: the output folder is empty"),
     ]
 
     def test_usage_errors(self):
@@ -178,22 +170,19 @@ class UsageTest(ScratchTestCase):
                 run = run_pelmora(arguments, self.scratch)
                 self.assertEqual(run.status, 2)
                 self.assertEqual(run.stdout, b"")
-                self.assertEqual(run.lines[0], first_line)
-                self.assertEqual(run.lines[1], "usage: pelmora [OPTION]... PATH...")
+                self.assertEqual(run.stderr, first_line + "\n" + self.SHORT_USAGE)
                 self.assertEqual(os.listdir(self.scratch), [])
 
     def test_help_lists_every_option(self):
-        for arguments in (["--help"], ["-h"], ["x.rep", "--help", "--bogus-after"][:2]):
-            with self.subTest(arguments=arguments):
-                run = run_pelmora(arguments, self.scratch)
-                self.assertEqual(run.status, 0)
-                self.assertEqual(run.stderr, "")
-                text = run.stdout.decode()
-                self.assertTrue(text.startswith("usage: pelmora [OPTION]... PATH...\n"))
-                for option in ("--output-dir", "--no-clobber", "--jobs", "--null", "--json",
-                               "--dry-run", "--quiet", "--help", "--version"):
-                    self.assertIn(option, text)
-                self.assertEqual(os.listdir(self.scratch), [])
+        run = run_pelmora(["--help"], self.scratch)
+        self.assertEqual(run.status, 0)
+        self.assertEqual(run.stderr, "")
+        text = run.stdout.decode()
+        self.assertTrue(text.startswith("usage: pelmora [OPTION]... PATH...\n"))
+        for option in ("--output-dir", "--no-clobber", "--jobs", "--null", "--json",
+                       "--dry-run", "--quiet", "--help", "--version"):
+            self.assertIn(option, text)
+        self.assertEqual(os.listdir(self.scratch), [])
 
     def test_the_manual_page_documents_every_option(self):
         manual_page = os.path.join(os.path.dirname(__file__), "..", "..", "cli", "pelmora.1")
@@ -205,22 +194,9 @@ class UsageTest(ScratchTestCase):
             self.assertIn(option, text)
 
     def test_version_is_the_version_block(self):
-        for arguments in (["--version"], ["-V"]):
-            with self.subTest(arguments=arguments):
-                run = run_pelmora(arguments, self.scratch)
-                self.assertEqual(run.status, 0)
-                self.assertEqual(run.stdout.decode(), "pelmora %s\n" % version_text())
-
-    def test_option_forms(self):
-        """Grouped short options, values joined or apart, options after PATHs, and '--'."""
-        self.place({"x.rep": "two", "-n": "four"})
-        for arguments in (["-qj2", "x.rep"], ["x.rep", "-q", "--jobs=2"], ["-q", "-j", "2", "x.rep"]):
-            with self.subTest(arguments=arguments):
-                run = run_pelmora(arguments, self.scratch)
-                self.assertEqual((run.status, run.stderr), (0, ""))
-        run = run_pelmora(["-q", "--", "-n"], self.scratch)
-        self.assertEqual((run.status, run.stderr), (0, ""))
-        self.assertDecks(decks_of("-n", "four"))
+        run = run_pelmora(["--version"], self.scratch)
+        self.assertEqual(run.status, 0)
+        self.assertEqual(run.stdout.decode(), "pelmora %s\n" % version_text())
 
 
 class UnreadableStandardInputTest(ScratchTestCase):

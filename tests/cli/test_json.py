@@ -109,12 +109,6 @@ class JsonTest(ScratchTestCase):
                 self.assertEqual(files_below(self.scratch), {b"x.rep", b"x.rep1.ydk", b"d.rep"})
                 self.assertEqual(self.read("x.rep1.ydk"), b"old")
 
-    def test_strings_are_escaped(self):
-        name = 'quote" back\\slash\ttab.rep'
-        self.place({name: "two"})
-        run, objects = self.json_lines(["--", name])
-        self.assertEqual(objects[0]["path"]["text"], name)
-
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,0 +1,180 @@
+// The command line of pelmora: the forms it accepts, the usage errors, and --help and --version.
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+OptionsResult Parse(const std::vector<std::string>& words, Options* options, std::string* error) {
+    std::vector<std::string> line = {"pelmora"};
+    line.insert(line.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (std::string& word : line) {
+        argv.push_back(&word[0]);
+    }
+    argv.push_back(nullptr);
+    return ParseOptions(int(line.size()), argv.data(), options, error);
+}
+
+// The flags set, as their letters: n, 0, q, then J for --json and D for --dry-run.
+std::string FlagsOf(const Options& options) {
+    std::string flags;
+    flags += options.noClobber ? "n" : "";
+    flags += options.nulSeparated ? "0" : "";
+    flags += options.quiet ? "q" : "";
+    flags += options.json ? "J" : "";
+    flags += options.dryRun ? "D" : "";
+    return flags;
+}
+
+template <typename Case> std::string CaseName(const testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
+
+struct RunCase {
+    const char* name;
+    std::vector<std::string> words;
+    std::vector<std::string> paths;
+    std::string outputDir;
+    unsigned jobs;
+    std::string flags;
+};
+
+void PrintTo(const RunCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const RunCase RUN_CASES[] = {
+    {"a_path", {"x"}, {"x"}, "", 0, ""},
+    {"paths_keep_their_order", {"b", "a", "-q", "c"}, {"b", "a", "c"}, "", 0, "q"},
+    {"grouped_flags_and_a_joined_value", {"-qj2", "x"}, {"x"}, "", 2, "q"},
+    {"a_flag_grouped_before_a_value", {"-nj4", "x"}, {"x"}, "", 4, "n"},
+    {"options_after_paths", {"x", "-q", "--jobs=2"}, {"x"}, "", 2, "q"},
+    {"a_value_as_the_next_word", {"-q", "-j", "2", "x"}, {"x"}, "", 2, "q"},
+    {"long_values_as_the_next_word",
+     {"--jobs", "3", "--output-dir", "out", "x"},
+     {"x"},
+     "out",
+     3,
+     ""},
+    {"a_long_value_after_equals", {"--output-dir=out", "x"}, {"x"}, "out", 0, ""},
+    {"an_equals_sign_inside_a_value", {"--output-dir=a=b", "x"}, {"x"}, "a=b", 0, ""},
+    {"a_short_value_joined", {"-oout", "x"}, {"x"}, "out", 0, ""},
+    {"a_value_that_starts_with_a_dash", {"-o", "-n", "x"}, {"x"}, "-n", 0, ""},
+    {"the_last_value_wins", {"-j2", "-j3", "-o", "a", "-o", "b", "x"}, {"x"}, "b", 3, ""},
+    {"double_dash_ends_the_options", {"-q", "--", "-n", "--json"}, {"-n", "--json"}, "", 0, "q"},
+    {"a_second_double_dash_is_a_path", {"--", "--", "x"}, {"--", "x"}, "", 0, ""},
+    {"a_lone_dash_is_a_path", {"-", "x"}, {"-", "x"}, "", 0, ""},
+    {"every_flag", {"-n0q", "--json", "--dry-run", "x"}, {"x"}, "", 0, "n0qJD"},
+    {"every_long_flag", {"--no-clobber", "--null", "--quiet", "x"}, {"x"}, "", 0, "n0q"},
+    {"the_most_jobs", {"-j1024", "x"}, {"x"}, "", 1024, ""},
+    {"jobs_with_leading_zeros", {"-j", "0007", "x"}, {"x"}, "", 7, ""},
+};
+
+class AcceptedLine : public testing::TestWithParam<RunCase> {};
+
+TEST_P(AcceptedLine, SetsTheOptions) {
+    const RunCase& c = GetParam();
+    Options options;
+    std::string error;
+    ASSERT_EQ(Parse(c.words, &options, &error), OPTIONS_RUN) << error;
+    EXPECT_EQ(options.paths, c.paths);
+    EXPECT_EQ(options.outputDir, c.outputDir);
+    EXPECT_EQ(options.jobs, c.jobs);
+    EXPECT_EQ(FlagsOf(options), c.flags);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AcceptedLine, testing::ValuesIn(RUN_CASES), CaseName<RunCase>);
+
+struct BadCase {
+    const char* name;
+    std::vector<std::string> words;
+    const char* error;
+};
+
+void PrintTo(const BadCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const BadCase BAD_CASES[] = {
+    {"no_path", {}, "no PATH given"},
+    {"only_options", {"-q", "--json"}, "no PATH given"},
+    {"an_unknown_long_option", {"--bogus", "x"}, "unknown option '--bogus'"},
+    {"an_unknown_long_option_with_a_value", {"--bogus=1", "x"}, "unknown option '--bogus=1'"},
+    {"no_abbreviated_long_options", {"--jso", "x"}, "unknown option '--jso'"},
+    {"an_unknown_short_option", {"-x", "x"}, "unknown option '-x'"},
+    {"an_unknown_letter_in_a_group", {"-qx", "x"}, "unknown option '-x'"},
+    {"an_unknown_option_after_help", {"--help", "--bogus"}, "unknown option '--bogus'"},
+    {"a_short_value_missing", {"x", "-j"}, "'-j' needs a value"},
+    {"a_long_value_missing", {"--output-dir"}, "'--output-dir' needs a value"},
+    {"a_flag_with_a_value", {"--json=yes", "x"}, "'--json' takes no value"},
+    {"help_with_a_value", {"--help=x"}, "'--help' takes no value"},
+    {"an_empty_output_folder", {"-o", "", "x"}, "the output folder is empty"},
+    {"an_empty_output_folder_after_equals", {"--output-dir=", "x"}, "the output folder is empty"},
+    {"no_jobs", {"-j", "0", "x"}, "the number of jobs must be from 1 to 1024, not '0'"},
+    {"jobs_not_a_number",
+     {"--jobs=many", "x"},
+     "the number of jobs must be from 1 to 1024, not 'many'"},
+    {"jobs_empty", {"--jobs=", "x"}, "the number of jobs must be from 1 to 1024, not ''"},
+    {"jobs_negative", {"-j", "-1", "x"}, "the number of jobs must be from 1 to 1024, not '-1'"},
+    {"jobs_with_a_letter_after",
+     {"-j4n", "x"},
+     "the number of jobs must be from 1 to 1024, not '4n'"},
+    {"one_job_past_the_most",
+     {"-j1025", "x"},
+     "the number of jobs must be from 1 to 1024, not '1025'"},
+    {"too_many_jobs", {"-j2000", "x"}, "the number of jobs must be from 1 to 1024, not '2000'"},
+    // 2^32 + 1 would be 1 once wrapped in 32 bits.
+    {"jobs_past_32_bits",
+     {"-j4294967297", "x"},
+     "the number of jobs must be from 1 to 1024, not '4294967297'"},
+};
+
+class UsageError : public testing::TestWithParam<BadCase> {};
+
+TEST_P(UsageError, SaysWhy) {
+    const BadCase& c = GetParam();
+    Options options;
+    std::string error;
+    EXPECT_EQ(Parse(c.words, &options, &error), OPTIONS_BAD);
+    EXPECT_EQ(error, c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UsageError, testing::ValuesIn(BAD_CASES), CaseName<BadCase>);
+
+struct AskCase {
+    const char* name;
+    std::vector<std::string> words;
+    OptionsResult result;
+};
+
+void PrintTo(const AskCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const AskCase ASK_CASES[] = {
+    {"help", {"--help"}, OPTIONS_HELP},
+    {"help_short", {"-h"}, OPTIONS_HELP},
+    {"help_after_a_path", {"x", "--help"}, OPTIONS_HELP},
+    {"version", {"--version"}, OPTIONS_VERSION},
+    {"version_short", {"-V"}, OPTIONS_VERSION},
+    {"version_in_a_group", {"-qV"}, OPTIONS_VERSION},
+    {"help_before_version", {"-V", "-h"}, OPTIONS_HELP},
+};
+
+class Asked : public testing::TestWithParam<AskCase> {};
+
+TEST_P(Asked, NeedsNoPath) {
+    const AskCase& c = GetParam();
+    Options options;
+    std::string error;
+    EXPECT_EQ(Parse(c.words, &options, &error), c.result);
+    EXPECT_EQ(error, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Asked, testing::ValuesIn(ASK_CASES), CaseName<AskCase>);
+
+} // namespace

@@ -14,6 +14,7 @@ packages=(
     fonts-wqy-microhei fonts-wine locales
     python3 python3-pefile imagemagick zip e2fsprogs
     emscripten chromium chromium-driver python3-selenium
+    lintian bash-completion zsh fish
 )
 # The page's build needs node and npm; where another node is installed, Debian's would conflict.
 command -v node >/dev/null || packages+=(nodejs)

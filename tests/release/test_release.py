@@ -1,22 +1,36 @@
 #!/usr/bin/python3
 """Reads back the two releases that build_release_twice.sh made: the same bytes from both, the
-checksums and the build information, and the command's Debian package.
+checksums and the build information, the command's Debian package (lintian too), and the
+licence in what is shipped.
 
 Usage: test_release.py CONFIG.json [unittest arguments, e.g. a TestCase name]
 CONFIG names "source_dir", "first" and "second" (the two clones), "make_replay" and
 "convert_native".
 """
+import glob
+import gzip
 import hashlib
 import json
 import os
 import re
 import subprocess
 import sys
+import tarfile
 import tempfile
 import unittest
+import zipfile
 
 CONFIG = {}
 
+# What the package holds besides the command, each of mode 0644.
+PACKAGED_FILES = [
+    "usr/share/man/man1/pelmora.1.gz",
+    "usr/share/doc/pelmora/copyright",
+    "usr/share/doc/pelmora/changelog.gz",
+    "usr/share/bash-completion/completions/pelmora",
+    "usr/share/zsh/vendor-completions/_pelmora",
+    "usr/share/fish/vendor_completions.d/pelmora.fish",
+]
 WINDOWS_ZIP = "Pelmora-win32.zip"
 WEB_ZIP = "pelmora-web.zip"
 CHECKSUMS = "SHA256SUMS"
@@ -63,6 +77,20 @@ def version_numbers():
 def deb_path(clone):
     name = f"pelmora_{version_numbers()}_amd64.deb"
     return os.path.join(dist_dir(clone), name)
+
+
+def deb822(block):
+    """The fields of one paragraph of a Debian control-style file: {name: value}, continuation
+    lines joined to the first by new lines, without their leading space."""
+    fields = {}
+    name = None
+    for line in block.splitlines():
+        if line[:1].isspace() and name:
+            fields[name] += "\n" + line[1:]
+        else:
+            name, _, value = line.partition(":")
+            fields[name] = value.strip()
+    return fields
 
 
 def run(command, **options):
@@ -135,7 +163,7 @@ class DebianPackageTest(unittest.TestCase):
             ("Package", "^pelmora$"),
             ("Version", f"^{re.escape(version_numbers())}$"),
             ("Architecture", f"^{architecture}$"),
-            ("Maintainer", r"^\S.* <[^@ ]+@[^@ ]+>$"),
+            ("Maintainer", r"^\S.*\bPelmora\b.* <[^@ ]+@[^@ ]+>$"),
             # A summary line, then the long description on lines of their own.
             ("Description", r"^\S.*\n \S"),
         ]
@@ -155,7 +183,7 @@ class DebianPackageTest(unittest.TestCase):
                 self.assertTrue(any(re.search(rf"(^|, ){re.escape(package)} \(>= [^)]+\)", depends)
                                     for package in packages), f"{library} ({packages}): {depends}")
 
-    def test_holds_the_command_and_its_manual_page_owned_by_root(self):
+    def test_holds_its_files_owned_by_root_with_their_modes(self):
         listing = run(["dpkg-deb", "-c", self.deb], text=True).stdout.splitlines()
         files = {}
         for line in listing:
@@ -163,10 +191,57 @@ class DebianPackageTest(unittest.TestCase):
             self.assertEqual(owner, "root/root", line)
             if not mode.startswith("d"):
                 files[path] = mode
-        self.assertEqual(files, {"./usr/bin/pelmora": "-rwxr-xr-x",
-                                 "./usr/share/man/man1/pelmora.1": "-rw-r--r--"})
-        page = read(os.path.join(self.unpacked.name, "usr/share/man/man1/pelmora.1")).decode()
-        self.assertRegex(page, r"(?im)^\.TH \"?pelmora\"? \"?1\b")
+        expected = {"./usr/bin/pelmora": "-rwxr-xr-x"}
+        expected.update({f"./{path}": "-rw-r--r--" for path in PACKAGED_FILES})
+        self.assertEqual(files, expected)
+
+    def test_gzipped_files_carry_no_name_or_time(self):
+        for path in ("usr/share/man/man1/pelmora.1.gz", "usr/share/doc/pelmora/changelog.gz"):
+            with self.subTest(path=path):
+                header = read(os.path.join(self.unpacked.name, path))[:10]
+                self.assertEqual(header[:3], b"\x1f\x8b\x08", "not gzip's deflate")
+                self.assertEqual(header[3] & 0x08, 0, "the original name is stored")
+                self.assertEqual(header[4:8], bytes(4), "a time is stored")
+
+    def test_manual_page_and_completions_are_the_sources(self):
+        sources = {"usr/share/man/man1/pelmora.1.gz": "cli/pelmora.1",
+                   "usr/share/bash-completion/completions/pelmora": "cli/completions/pelmora",
+                   "usr/share/zsh/vendor-completions/_pelmora": "cli/completions/_pelmora",
+                   "usr/share/fish/vendor_completions.d/pelmora.fish":
+                       "cli/completions/pelmora.fish"}
+        for packaged, source in sources.items():
+            with self.subTest(path=packaged):
+                data = read(os.path.join(self.unpacked.name, packaged))
+                if packaged.endswith(".gz"):
+                    data = gzip.decompress(data)
+                self.assertEqual(data, read(os.path.join(CONFIG["first"], source)))
+
+    def test_copyright_file_gives_the_terms_of_pelmora_and_of_the_decoder(self):
+        text = read(os.path.join(self.unpacked.name, "usr/share/doc/pelmora/copyright")).decode()
+        paragraphs = [deb822(block) for block in re.split(r"\n\s*\n", text.strip())]
+        self.assertEqual(paragraphs[0].get("Format"),
+                         "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        files = {paragraph["Files"]: paragraph for paragraph in paragraphs if "Files" in paragraph}
+        self.assertEqual(files["*"]["License"], "Expat")
+        self.assertIn("LzmaDec.c", [name for pattern in files for name in pattern.split()])
+        decoder = next(paragraph for pattern, paragraph in files.items() if "LzmaDec.c" in pattern)
+        self.assertRegex(decoder["License"], r"^public-domain\n.*public domain")
+        # The Expat paragraph holds LICENSE's terms, word for word.
+        terms = next(paragraph["License"] for paragraph in paragraphs
+                     if "Files" not in paragraph and "License" in paragraph)
+        licence = read(os.path.join(CONFIG["first"], "LICENSE")).decode()
+        name, *lines = terms.splitlines()
+        self.assertEqual(name, "Expat")
+        words = " ".join(line for line in lines if line != ".").split()
+        self.assertIn(" ".join(words), " ".join(licence.split()))
+
+    def test_changelog_is_of_this_version_by_the_maintainer(self):
+        text = gzip.decompress(read(os.path.join(self.unpacked.name,
+                                                 "usr/share/doc/pelmora/changelog.gz"))).decode()
+        self.assertRegex(text, rf"^pelmora \({re.escape(version_numbers())}\) \w+; urgency=\w+\n")
+        signature = re.search(r"^ -- (.+?)  (.+)$", text, re.M)
+        self.assertTrue(signature, text)
+        self.assertEqual(signature.group(1), self.field("Maintainer"))
 
     def test_command_carries_no_symbols_or_debug_information(self):
         sections = run(["objdump", "-h", self.command], text=True).stdout
@@ -200,6 +275,39 @@ class DebianPackageTest(unittest.TestCase):
     def test_version_is_the_version_block(self):
         result = run([self.command, "--version"], text=True)
         self.assertIn(version_numbers(), result.stdout.replace(", ", "."))
+
+
+class LintianTest(unittest.TestCase):
+    def test_lintian_finds_no_error_and_no_warning(self):
+        deb = deb_path("first")
+        result = subprocess.run(["lintian", "--display-info", "--no-tag-display-limit", deb],
+                                capture_output=True, text=True)
+        print(result.stdout, end="")
+        problems = [line for line in result.stdout.splitlines() if re.match(r"[EW]: ", line)]
+        self.assertEqual(problems, [], result.stdout + result.stderr)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+
+class LicenceTest(unittest.TestCase):
+    """LICENSE travels with the page and with the JavaScript package, byte for byte."""
+
+    def setUp(self):
+        self.licence = read(os.path.join(CONFIG["first"], "LICENSE"))
+
+    def test_the_page_zip_holds_the_licence(self):
+        with zipfile.ZipFile(os.path.join(dist_dir("first"), WEB_ZIP)) as archive:
+            self.assertIn("LICENSE", archive.namelist())
+            self.assertEqual(archive.read("LICENSE"), self.licence)
+
+    def test_the_javascript_package_holds_the_licence(self):
+        tarballs = glob.glob(os.path.join(dist_dir("first"), "*.tgz"))
+        if not tarballs:
+            self.skipTest("the release has no JavaScript package (*.tgz) yet")
+        for tarball in tarballs:
+            with self.subTest(tarball=os.path.basename(tarball)), tarfile.open(tarball) as archive:
+                self.assertEqual(archive.extractfile("package/LICENSE").read(), self.licence)
+                manifest = json.load(archive.extractfile("package/package.json"))
+                self.assertEqual(manifest.get("license"), "MIT")
 
 
 if __name__ == "__main__":

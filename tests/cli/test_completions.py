@@ -1,5 +1,6 @@
 """pelmora's shell completions (cli/completions/), each run by its own shell: every option that
-`pelmora --help` lists is offered, -j is followed by numbers, -o by folders, the rest by paths.
+`pelmora --help` lists is offered, -j is followed by numbers, -o by folders, an option that
+takes a size by nothing, the rest by paths.
 
 bash is driven through COMP_WORDS and COMP_CWORD, fish through `complete -C`, and zsh, whose
 completion runs only inside its line editor, through a terminal: a wrapper around compadd
@@ -148,6 +149,8 @@ CASES = [
     ("pelmora -qo ", FOLDERS),
     ("pelmora -j ", None),
     ("pelmora --jobs=", None),
+    ("pelmora --memory ", set()),
+    ("pelmora --max-body-size=", set()),
     ("pelmora ", {"decks", "x.rep"}),
     ("pelmora x.rep d", FOLDERS),
     ("pelmora -o decks x", {"x.rep"}),

@@ -9,11 +9,15 @@
 int OpenRegularFile(const char* path, uint64_t* size, int* error) {
     // Without O_NONBLOCK a FIFO would hold the open until a writer came.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat status;
     if (fd < 0) {
         *error = errno;
+        // A socket is refused by open itself (ENXIO), before fstat could say what it is.
+        if (*error == ENXIO && stat(path, &status) == 0 && !S_ISREG(status.st_mode)) {
+            *error = NOT_REGULAR_FILE;
+        }
         return -1;
     }
-    struct stat status;
     if (fstat(fd, &status) != 0) {
         *error = errno;
         close(fd);

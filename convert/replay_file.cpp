@@ -26,7 +26,8 @@ static int DecodeInto(uint8_t* body, uint32_t room, const uint8_t* loadBuffer, u
 // holds all there is and serves as the body.
 static UnpackedBody UnpackProbe(UnpackedBody unpacked, const uint8_t* loadBuffer, uint32_t length,
                                 const uint8_t* props) {
-    uint32_t room = unpacked.declaredSize < BODY_PROBE_SIZE ? unpacked.declaredSize : BODY_PROBE_SIZE;
+    uint32_t room =
+        unpacked.declaredSize < BODY_PROBE_SIZE ? unpacked.declaredSize : BODY_PROBE_SIZE;
     uint8_t* probe = static_cast<uint8_t*>(TaskAlloc(room));
     if (!probe) {
         return unpacked;

@@ -8,8 +8,8 @@
 // the start of `dest`: the bytes produced after a success; after a failure, the most that a
 // decoding of the same input still fills, which the count a failed decoding reports may fall
 // short of (the SDK's decoder, stopping at corrupt data, reports where its last run began).
-int LzmaUncompressGood(unsigned char* dest, size_t destLen, const unsigned char* src,
-                       size_t srcLen, const unsigned char* props, size_t* goodLen);
+int LzmaUncompressGood(unsigned char* dest, size_t destLen, const unsigned char* src, size_t srcLen,
+                       const unsigned char* props, size_t* goodLen);
 
 // The good bytes after a decoding into `failedLen` bytes failed, having reported `reported`:
 // found by decoding again into sizes that close in on the count, about log2(failedLen) more

@@ -4,8 +4,8 @@
 
 #include "lzma_uncompress.h"
 
-int LzmaUncompressGood(unsigned char* dest, size_t destLen, const unsigned char* src,
-                       size_t srcLen, const unsigned char* props, size_t* goodLen) {
+int LzmaUncompressGood(unsigned char* dest, size_t destLen, const unsigned char* src, size_t srcLen,
+                       const unsigned char* props, size_t* goodLen) {
     size_t produced = destLen;
     size_t consumed = srcLen;
     int result = LzmaUncompress(dest, &produced, src, &consumed, props, LZMA_UNCOMPRESS_PROPS_SIZE);

@@ -30,22 +30,6 @@ ReplayDescription FourDecks() {
     return d;
 }
 
-// Four decks of 3,000 codes, the stream cut inside the third.
-ReplayDescription CutInTheThirdDeck() {
-    ReplayDescription d = FourDecks();
-    for (uint32_t i = 0; i < 4; i++) {
-        d.decks.push_back(RealisticDeck(3000, 0, 10 + i));
-    }
-    return CutStream(d, 28000);
-}
-
-// Two decks of ten codes, 48 bytes each, after the 96 bytes of lead and options.
-ReplayDescription Declared(uint32_t bodySize) {
-    ReplayDescription d;
-    d.decks = {RealisticDeck(10, 0, 1), RealisticDeck(10, 0, 2)};
-    return DeclareBodySize(d, bodySize);
-}
-
 // The dialog's route: one box for a body that did not unpack whole, shown before the decks
 // that were read are written; nothing shown for one that unpacked whole, however short.
 struct ConversionCase {
@@ -62,11 +46,11 @@ void PrintTo(const ConversionCase& c, std::ostream* out) {
 const ConversionCase CASES[] = {
     {"converted", Realistic(), 0, 2},
     {"converted_four_decks", FourDecks(), 0, 4},
-    {"damaged", CutInTheThirdDeck(), 1, 2},
-    {"damaged_with_every_deck_read", Declared(5000), 1, 2},
+    {"damaged", CutInsideTheThirdDeck(), 1, 2},
+    {"damaged_with_every_deck_read", SmallDecksDeclaring(5000), 1, 2},
     {"not_a_replay", ClaimPropsByte(Realistic(), 225), 1, 0},
-    {"short_body", Declared(96 + 48 + 20), 0, 1},
-    {"short_body_without_decks", Declared(0), 0, 0},
+    {"short_body", SmallDecksDeclaring(96 + 48 + 20), 0, 1},
+    {"short_body_without_decks", SmallDecksDeclaring(0), 0, 0},
 };
 
 class Conversion : public testing::TestWithParam<ConversionCase> {};

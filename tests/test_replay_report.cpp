@@ -47,22 +47,6 @@ ReplayDescription CutInTheTurns(Encoder encoder) {
     return CutStream(d, 3000);
 }
 
-// Four decks of 3,000 codes, the stream cut inside the third.
-ReplayDescription CutInTheThirdDeck() {
-    ReplayDescription d = With(0, 0x20);
-    for (uint32_t i = 0; i < 4; i++) {
-        d.decks.push_back(RealisticDeck(3000, 0, 10 + i));
-    }
-    return CutStream(d, 28000);
-}
-
-// Two decks of ten codes, 48 bytes each, after the 96 bytes of lead and options.
-ReplayDescription Declared(uint32_t bodySize, Encoder encoder = ENCODER_SDK) {
-    ReplayDescription d = With(0, 0, encoder);
-    d.decks = {RealisticDeck(10, 0, 1), RealisticDeck(10, 0, 2)};
-    return DeclareBodySize(d, bodySize);
-}
-
 ReplayDescription Words(std::vector<uint32_t> words) {
     ReplayDescription d;
     d.recordWords = words;
@@ -100,21 +84,20 @@ const ReportCase CASES[] = {
     {"end_marker_stream_four_decks", With(0, 0x20, ENCODER_LIBLZMA), REPLAY_CONVERTED, 4, 4},
     {"deck_larger_than_the_text_buffer", TenDigitDeck(120), REPLAY_CONVERTED, 2, 2},
     {"empty_decks", WithDecks({DeckCodes(), DeckCodes()}), REPLAY_CONVERTED, 2, 2},
-    {"end_marker_before_the_declared_size", Declared(5000, ENCODER_LIBLZMA), REPLAY_CONVERTED, 2,
-     2},
+    {"end_marker_before_the_declared_size", SmallDecksDeclaring(5000, ENCODER_LIBLZMA),
+     REPLAY_CONVERTED, 2, 2},
     {"dictionary_of_4_GiB_sdk", ClaimDictSize(With(0, 0), 0xFFFFFFFF), REPLAY_CONVERTED, 2, 2},
     {"dictionary_of_4_GiB_liblzma", ClaimDictSize(With(0, 0, ENCODER_LIBLZMA), 0xFFFFFFFF),
      REPLAY_CONVERTED, 2, 2},
     {"cut_after_the_decks_sdk", CutInTheTurns(ENCODER_SDK), REPLAY_DAMAGED, 2, 2},
     {"cut_after_the_decks_liblzma", CutInTheTurns(ENCODER_LIBLZMA), REPLAY_DAMAGED, 2, 2},
-    {"cut_in_the_third_deck", CutInTheThirdDeck(), REPLAY_DAMAGED, 4, 2},
-    {"no_end_marker_and_a_larger_declared_size", Declared(5000), REPLAY_DAMAGED, 2, 2},
+    {"cut_in_the_third_deck", CutInsideTheThirdDeck(), REPLAY_DAMAGED, 4, 2},
+    {"no_end_marker_and_a_larger_declared_size", SmallDecksDeclaring(5000), REPLAY_DAMAGED, 2, 2},
     {"invalid_properties", ClaimPropsByte(With(0, 0), 225), REPLAY_NOT_A_REPLAY, 0, 0},
-    {"first_stream_byte_not_zero", SetFirstStreamByte(With(0, 0), 0x80), REPLAY_NOT_A_REPLAY, 0,
-     0},
-    {"body_ends_in_the_second_deck", Declared(96 + 48 + 20), REPLAY_SHORT_BODY, 2, 1},
-    {"body_ends_in_the_options_word", Declared(80 + 14), REPLAY_SHORT_BODY, 0, 0},
-    {"body_size_zero", Declared(0), REPLAY_SHORT_BODY, 0, 0},
+    {"first_stream_byte_not_zero", SetFirstStreamByte(With(0, 0), 0x80), REPLAY_NOT_A_REPLAY, 0, 0},
+    {"body_ends_in_the_second_deck", SmallDecksDeclaring(96 + 48 + 20), REPLAY_SHORT_BODY, 2, 1},
+    {"body_ends_in_the_options_word", SmallDecksDeclaring(80 + 14), REPLAY_SHORT_BODY, 0, 0},
+    {"body_size_zero", SmallDecksDeclaring(0), REPLAY_SHORT_BODY, 0, 0},
     {"main_count_0x3FFFFFFF", Words({0x3FFFFFFF, 1, 2, 3}), REPLAY_SHORT_BODY, 2, 0},
     {"main_count_0xFFFFFFFF", Words({0xFFFFFFFF, 1, 2, 3}), REPLAY_SHORT_BODY, 2, 0},
     {"extra_count_0xFFFFFFFF", Words({1, 7, 0xFFFFFFFF, 1, 2}), REPLAY_SHORT_BODY, 2, 0},
@@ -123,8 +106,8 @@ const ReportCase CASES[] = {
     {"within_the_limit", LongBody(), REPLAY_CONVERTED, 2, 2, 1u << 20},
     {"over_the_limit_and_cut_inside_the_probe", CutInTheTurns(ENCODER_SDK), REPLAY_DAMAGED, 2, 2,
      1000},
-    {"over_the_limit_with_an_end_marker_inside_the_probe", Declared(5000, ENCODER_LIBLZMA),
-     REPLAY_CONVERTED, 2, 2, 1000},
+    {"over_the_limit_with_an_end_marker_inside_the_probe",
+     SmallDecksDeclaring(5000, ENCODER_LIBLZMA), REPLAY_CONVERTED, 2, 2, 1000},
     {"over_the_limit_and_no_replay", SetFirstStreamByte(LongBody(), 0x80), REPLAY_NOT_A_REPLAY, 0,
      0, 1000},
 };
@@ -141,8 +124,8 @@ TEST_P(Report, GivesTheOutcomeTheSizesAndTheDecksRead) {
 
     ReplayReport report;
     uint8_t* unpacked = nullptr;
-    std::string said =
-        CaptureStderr([&] { unpacked = ReadReplay(loadBuffer, uint32_t(file.size()), c.maxBodySize, &report); });
+    std::string said = CaptureStderr(
+        [&] { unpacked = ReadReplay(loadBuffer, uint32_t(file.size()), c.maxBodySize, &report); });
     FreeLoadBuffer(loadBuffer);
     EXPECT_EQ(said, "") << "reading shows nothing";
     EXPECT_STREQ(ReplayOutcomeWord(report.outcome), ReplayOutcomeWord(c.outcome));
@@ -196,8 +179,8 @@ TEST(ReportUnderALimit, RandomBytesAreNeverTooLarge) {
         ReplayReport report;
         uint8_t* body = ReadReplay(loadBuffer, 200, 256u << 20, &report);
         FreeLoadBuffer(loadBuffer);
-        EXPECT_NE(report.outcome, REPLAY_TOO_LARGE) << "note " << note << " declares "
-                                                    << report.declaredBodySize;
+        EXPECT_NE(report.outcome, REPLAY_TOO_LARGE)
+            << "note " << note << " declares " << report.declaredBodySize;
         if (body) {
             TaskFree(body);
         }

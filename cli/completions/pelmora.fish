@@ -12,7 +12,8 @@ function __pelmora_jobs
     seq 1 $most
 end
 
-complete -c pelmora -s o -l output-dir -x -a '(__pelmora_folders)' -d 'write the deck files under DIR instead of beside the replays'
+complete -c pelmora -s o -l output-dir -x -a '(__pelmora_folders)' \
+    -d 'write the deck files under DIR'
 complete -c pelmora -s n -l no-clobber -d 'keep deck files that exist already'
 complete -c pelmora -s j -l jobs -x -a '(__pelmora_jobs)' -d 'convert N replays at once'
 complete -c pelmora -l max-body-size -x -d 'a replay whose body is over SIZE is too large'

@@ -93,6 +93,24 @@ bool PathExists(const std::string& path) {
     return lstat(path.c_str(), &status) == 0;
 }
 
+bool IsKeptFile(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Why keeping existing files cannot keep what is at `path`, or 0 when nothing is there.
+static int InTheWay(const std::string& path) {
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0) {
+        return 0;
+    }
+    if (stat(path.c_str(), &status) != 0) {
+        // A link that leads nowhere still takes the name.
+        return errno == ENOENT ? EEXIST : errno;
+    }
+    return S_ISDIR(status.st_mode) ? EISDIR : NOT_REGULAR_FILE;
+}
+
 // rename would replace a FIFO, a socket or a device as readily as a file; a folder it refuses.
 static bool IsSpecialFile(const std::string& path) {
     struct stat status;
@@ -102,8 +120,11 @@ static bool IsSpecialFile(const std::string& path) {
 
 WriteResult WriteDeckFile(const std::string& path, const char* text, size_t length,
                           bool keepExisting, mode_t umask, TempSlot* slot, int* error) {
-    if (keepExisting && PathExists(path)) {
+    if (keepExisting && IsKeptFile(path)) {
         return WRITE_KEPT;
+    }
+    if (keepExisting && (*error = InTheWay(path)) != 0) {
+        return WRITE_FAILED;
     }
     if (IsSpecialFile(path)) {
         *error = NOT_REGULAR_FILE;
@@ -137,8 +158,13 @@ WriteResult WriteDeckFile(const std::string& path, const char* text, size_t leng
     }
     *error = PlaceTempFile(path, keepExisting, slot);
     if (*error == EEXIST && keepExisting) {
-        *error = 0;
-        return WRITE_KEPT;
+        // Made by another process since the first look.
+        if (IsKeptFile(path)) {
+            *error = 0;
+            return WRITE_KEPT;
+        }
+        int reason = InTheWay(path);
+        *error = reason ? reason : EEXIST;
     }
     return *error ? WRITE_FAILED : WRITE_DONE;
 }

@@ -26,12 +26,16 @@ extern const char TEMP_FILE_PATTERN[];
 
 // Writes `length` bytes of `text` as the file `path`, making its folders when missing. The
 // file gets the mode 0666 less `umask`. A FIFO, a socket or a device at `path` is left as it
-// is (NOT_REGULAR_FILE), as the other front ends leave it.
+// is (NOT_REGULAR_FILE), as the other front ends leave it. Keeping existing files keeps only
+// what IsKeptFile keeps; anything else at `path` fails, as it would fail without keeping.
 WriteResult WriteDeckFile(const std::string& path, const char* text, size_t length,
                           bool keepExisting, mode_t umask, TempSlot* slot, int* error);
 
 // Whether something is at `path` already, as keeping existing files means.
 bool PathExists(const std::string& path);
+
+// Whether keeping existing files keeps `path`: a regular file, or a link to one.
+bool IsKeptFile(const std::string& path);
 
 // Removes every slot's temporary file; the slots stay locked, for a process about to exit.
 void RemoveTempFilesForExit(TempSlot* slots, size_t count);

@@ -7,7 +7,10 @@
 #include "standard_streams.h"
 #include "version.h"
 
+#include <errno.h>
+#include <locale.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <algorithm>
 
@@ -20,17 +23,28 @@ static void PrintVersion() {
     putchar('\n');
 }
 
+// The end of --help and --version: 0 once their text is out, else 1 and the reason.
+static int FinishStandardOutput() {
+    if (fflush(stdout) == 0 && !ferror(stdout)) {
+        return 0;
+    }
+    fprintf(stderr, "pelmora: standard output: cannot be written: %s\n", strerror(errno));
+    return 1;
+}
+
 int main(int argc, char** argv) {
     HoldStandardStreams();
+    // Names in the locale's encoding stay readable on standard error; the rest is quoted.
+    setlocale(LC_CTYPE, "");
     Options options;
     std::string error;
     switch (ParseOptions(argc, argv, &options, &error)) {
     case OPTIONS_HELP:
         fputs(HELP_TEXT, stdout);
-        return 0;
+        return FinishStandardOutput();
     case OPTIONS_VERSION:
         PrintVersion();
-        return 0;
+        return FinishStandardOutput();
     case OPTIONS_BAD:
         fprintf(stderr, "pelmora: %s\n%s", error.c_str(), SHORT_USAGE);
         return 2;

@@ -1,6 +1,7 @@
 // The lines of the human report.
 #include "report_text.h"
 
+#include "name_quoting.h"
 #include "report_words.h"
 
 #include <stdio.h>
@@ -9,7 +10,7 @@ static const char PROGRAM_PREFIX[] = "pelmora: ";
 
 static void AppendLine(std::string* lines, const std::string& path, const std::string& text) {
     *lines += PROGRAM_PREFIX;
-    *lines += path;
+    *lines += QuotedName(path);
     *lines += ": ";
     *lines += text;
     *lines += '\n';

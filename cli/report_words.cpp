@@ -2,6 +2,7 @@
 #include "report_words.h"
 
 #include "file_read_posix.h"
+#include "name_quoting.h"
 
 #include <string.h>
 
@@ -17,7 +18,8 @@ static std::string DecksDone(const ReplayJob& job, bool dryRun) {
 }
 
 std::string ClashMessage(const ReplayJob& job) {
-    return "name clash: " + job.decks[0].path + " is also the deck file of " + job.clashHolder;
+    return "name clash: " + QuotedName(job.decks[0].path) + " is also the deck file of " +
+           QuotedName(job.clashHolder);
 }
 
 std::string ReplayMessage(const ReplayJob& job, ReplayOutcome outcome, bool dryRun) {

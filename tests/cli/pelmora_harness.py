@@ -9,6 +9,7 @@ import os
 import random
 import re
 import shutil
+import socket
 import subprocess
 import tempfile
 import unittest
@@ -102,7 +103,7 @@ class Run:
     def __init__(self, completed):
         self.status = completed.returncode
         self.stdout = completed.stdout
-        self.stderr = completed.stderr.decode("utf-8", "replace")
+        self.stderr = completed.stderr.decode("utf-8", "surrogateescape")
         lines = self.stderr.splitlines()
         self.summary = SUMMARY.match(lines[-1]) if lines else None
         self.lines = lines[:-1] if self.summary else lines
@@ -112,10 +113,11 @@ class Run:
         return tuple(int(self.summary.group(i)) for i in range(2, 7))
 
 
-def run_pelmora(arguments, cwd, stdin=None, prefix=(), **options):
+def run_pelmora(arguments, cwd, stdin=None, prefix=(), locale="C.UTF-8", **options):
+    """Runs the command under LC_ALL=`locale`, which decides what names are quoted."""
     completed = subprocess.run(list(prefix) + [PELMORA] + list(arguments), cwd=cwd, input=stdin,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120,
-                               **options)
+                               env=dict(os.environ, LC_ALL=locale), **options)
     return Run(completed)
 
 
@@ -130,6 +132,29 @@ def files_below(folder):
 
 def temp_files_below(folder):
     return [path for path in files_below(folder) if TEMP_FILE.match(os.path.basename(path))]
+
+
+FIFO = "a FIFO"
+SOCKET = "a socket"
+
+
+class Case:
+    """One invocation of the command and what it must leave."""
+
+    def __init__(self, name, files, arguments, status, errors=(), counts=None, decks=None,
+                 kept=None, stdin=None, special=None, links=None, locale="C.UTF-8"):
+        self.name = name
+        self.files = files            # {path: fixture name or bytes} made before the run
+        self.arguments = arguments
+        self.status = status
+        self.errors = errors          # the lines before the summary: text, bytes or re.Pattern
+        self.counts = counts          # converted, written, damaged, skipped, failed
+        self.decks = decks or {}      # the deck files that must exist: {path: (fixture, N)}
+        self.kept = kept or {}        # files that must hold these bytes still: {path: bytes}
+        self.stdin = stdin
+        self.special = special or {}  # {path: FIFO or SOCKET} made before the run
+        self.links = links or {}      # symbolic links {path: target} made before the run
+        self.locale = locale
 
 
 class ScratchTestCase(unittest.TestCase):
@@ -173,3 +198,55 @@ class ScratchTestCase(unittest.TestCase):
         for relative, (name, number) in decks.items():
             with self.subTest(deck=relative):
                 self.assertEqual(self.read(relative), self.replays.deck(name, number))
+
+    def make_special(self, relative, kind):
+        path = os.path.join(os.fsencode(self.scratch), os.fsencode(relative))
+        if kind == FIFO:
+            os.mkfifo(path)
+        else:
+            bound = socket.socket(socket.AF_UNIX)
+            bound.bind(path)
+            bound.close()
+
+    def check_case(self, case):
+        """Runs `case` in the scratch folder and checks everything it names."""
+        self.place(case.files)
+        for relative, kind in case.special.items():
+            self.make_special(relative, kind)
+        for relative, target in case.links.items():
+            path = os.path.join(os.fsencode(self.scratch), os.fsencode(relative))
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            os.symlink(os.fsencode(target), path)
+        run = run_pelmora(case.arguments, self.scratch, stdin=case.stdin, locale=case.locale)
+        self.assertEqual(run.status, case.status, run.stderr)
+        self.assertEqual(run.stdout, b"")
+        self.assertNotIn("\033", run.stderr)
+        self.assertEqual(len(run.lines), len(case.errors), run.stderr)
+        for line, expected in zip(run.lines, case.errors):
+            if isinstance(expected, bytes):
+                self.assertEqual(line.encode("utf-8", "surrogateescape"), expected)
+            elif isinstance(expected, str):
+                self.assertEqual(line, expected)
+            else:
+                self.assertRegex(line, expected)
+        if case.counts is None:
+            self.assertIsNone(run.summary, run.stderr)
+        else:
+            self.assertIsNotNone(run.summary, run.stderr)
+            self.assertEqual(run.counts(), case.counts)
+        # os.walk lists a link to a folder among the folders, any other link among the files.
+        links = {path for path in case.links if not os.path.isdir(os.path.join(self.scratch, path))}
+        made = set(case.files) | set(case.special) | links | set(case.decks)
+        self.assertEqual(files_below(self.scratch), set(map(os.fsencode, made)))
+        self.assertDecks(case.decks)
+        for relative, content in case.kept.items():
+            self.assertEqual(self.read(relative), content)
+
+    def check_cases(self, cases):
+        for case in cases:
+            with self.subTest(case.name):
+                self.setUp()
+                try:
+                    self.check_case(case)
+                finally:
+                    self.tearDown()

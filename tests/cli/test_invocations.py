@@ -6,23 +6,8 @@ import subprocess
 import time
 import unittest
 
-from pelmora_harness import (PELMORA, ScratchTestCase, decks_of, files_below, run_pelmora,
+from pelmora_harness import (FIFO, PELMORA, Case, ScratchTestCase, decks_of, run_pelmora,
                              version_text)
-
-
-class Case:
-    def __init__(self, name, files, arguments, status, errors=(), counts=None, decks=None,
-                 kept=None, stdin=None, fifo=None):
-        self.name = name
-        self.files = files            # {path: fixture name or bytes} made before the run
-        self.arguments = arguments
-        self.status = status
-        self.errors = errors          # the lines before the summary: text or re.Pattern
-        self.counts = counts          # converted, written, damaged, skipped, failed
-        self.decks = decks or {}      # the deck files that must exist: {path: (fixture, N)}
-        self.kept = kept or {}        # files that must hold these bytes still: {path: bytes}
-        self.stdin = stdin
-        self.fifo = fifo              # a FIFO to make at this path
 
 
 OLD = b"an old deck file\r\n"
@@ -84,10 +69,11 @@ CASES = [
          ["pelmora: nope.rep: cannot be read: No such file or directory"],
          counts=(0, 0, 0, 0, 1)),
     Case("a FIFO is not read", {}, ["pipe"], 1, ["pelmora: pipe: cannot be read: not a regular file"],
-         counts=(0, 0, 0, 0, 1), fifo="pipe"),
+         counts=(0, 0, 0, 0, 1), special={"pipe": FIFO}),
     Case("a FIFO in the way of a deck file is left as it is", {"x.rep": "two"}, ["x.rep"], 1,
          ["pelmora: x.rep1.ydk: cannot be written: not a regular file"],
-         counts=(0, 1, 0, 0, 1), decks=decks_of("x.rep", "two", [2]), fifo="x.rep1.ydk"),
+         counts=(0, 1, 0, 0, 1), decks=decks_of("x.rep", "two", [2]),
+         special={"x.rep1.ydk": FIFO}),
     Case("a bad replay does not stop the run, and problems come in the given order",
          {"n.txt": "not_replay", "x.rep": "two", "d.rep": "damaged"},
          ["nope", "n.txt", "x.rep", "d.rep"], 1,
@@ -120,39 +106,7 @@ CASES = [
 
 class InvocationTest(ScratchTestCase):
     def test_invocations(self):
-        for case in CASES:
-            with self.subTest(case.name):
-                self.setUp()
-                try:
-                    self.check(case)
-                finally:
-                    self.tearDown()
-
-    def check(self, case):
-        self.place(case.files)
-        if case.fifo:
-            os.mkfifo(os.path.join(self.scratch, case.fifo))
-        run = run_pelmora(case.arguments, self.scratch, stdin=case.stdin)
-        self.assertEqual(run.status, case.status, run.stderr)
-        self.assertEqual(run.stdout, b"")
-        self.assertNotIn("\033", run.stderr)
-        self.assertEqual(len(run.lines), len(case.errors), run.stderr)
-        for line, expected in zip(run.lines, case.errors):
-            if isinstance(expected, str):
-                self.assertEqual(line, expected)
-            else:
-                self.assertRegex(line, expected)
-        if case.counts is None:
-            self.assertIsNone(run.summary, run.stderr)
-        else:
-            self.assertIsNotNone(run.summary, run.stderr)
-            self.assertEqual(run.counts(), case.counts)
-        made = set(map(os.fsencode, case.files)) | ({os.fsencode(case.fifo)} if case.fifo else set())
-        expected = made | set(map(os.fsencode, case.decks))
-        self.assertEqual(files_below(self.scratch), expected)
-        self.assertDecks(case.decks)
-        for relative, content in case.kept.items():
-            self.assertEqual(self.read(relative), content)
+        self.check_cases(CASES)
 
 
 class UsageTest(ScratchTestCase):

@@ -289,15 +289,21 @@ class LintianTest(unittest.TestCase):
 
 
 class LicenceTest(unittest.TestCase):
-    """LICENSE travels with the page and with the JavaScript package, byte for byte."""
+    """LICENSE travels with the page (as LICENSE.txt, beside fflate's) and with the JavaScript
+    package, byte for byte."""
 
     def setUp(self):
         self.licence = read(os.path.join(CONFIG["first"], "LICENSE"))
 
-    def test_the_page_zip_holds_the_licence(self):
+    def test_the_page_zip_holds_the_licence_and_that_of_its_zip_library(self):
         with zipfile.ZipFile(os.path.join(dist_dir("first"), WEB_ZIP)) as archive:
-            self.assertIn("LICENSE", archive.namelist())
-            self.assertEqual(archive.read("LICENSE"), self.licence)
+            names = archive.namelist()
+            self.assertIn("LICENSE.txt", names)
+            self.assertEqual(archive.read("LICENSE.txt"), self.licence)
+            self.assertIn("fflate-LICENSE.txt", names)
+            fflate = archive.read("fflate-LICENSE.txt").decode()
+            self.assertRegex(fflate, r"^MIT License\n")
+            self.assertIn("Permission is hereby granted, free of charge", fflate)
 
     def test_the_javascript_package_holds_the_licence(self):
         tarballs = glob.glob(os.path.join(dist_dir("first"), "*.tgz"))

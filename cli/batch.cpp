@@ -28,17 +28,6 @@ enum : unsigned {
     WORKER_TAKE_MAX = 8,
 };
 
-static std::string WorkingFolder() {
-    std::vector<char> buffer(4096);
-    while (!getcwd(buffer.data(), buffer.size())) {
-        if (errno != ERANGE) {
-            return "";
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-    return buffer.data();
-}
-
 static mode_t CurrentUmask() {
     mode_t mask = umask(0);
     umask(mask);
@@ -83,8 +72,7 @@ class Batch {
 Batch::Batch(const Options& options, unsigned jobs, RunStop* stop)
     : options_(options), jobs_(jobs),
       stop_(stop), settings_{options.noClobber, options.dryRun, options.json, CurrentUmask()},
-      claims_(WorkingFolder()), slots_(new TempSlot[jobs + 1]),
-      stage_(options, settings_, &claims_, &slots_[jobs], stop),
+      slots_(new TempSlot[jobs + 1]), stage_(options, settings_, &claims_, &slots_[jobs], stop),
       window_(std::max<size_t>(WINDOW_MIN, size_t(WINDOW_PER_JOB) * jobs)) {}
 
 void Batch::WakeAll() {

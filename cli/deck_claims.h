@@ -1,18 +1,20 @@
-// Which replay of the run owns each deck file name. Deck files are named by a base (the
-// replay's path, or its place under the output folder) and "N.ydk", so two replays can
-// only name the same deck file when their bases are the same: one entry a base.
+// Which replay of the run owns each deck file. Deck files are named by a base (the replay's
+// path, or its place under the output folder) and "N.ydk", so two replays can only write the
+// same deck file when their bases name the same file: one entry a base, keyed by the identity
+// of its folder and its name, whatever links, "." or ".." the path is spelled with.
 #pragma once
 
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 class DeckClaims {
   public:
-    // `workingFolder` makes relative bases absolute, so that "a" and "./a" are one base.
-    explicit DeckClaims(std::string workingFolder);
-    // The key of `base`.
-    std::string KeyOf(const std::string& base) const;
+    // The key of `base`: its folder's device and inode, once the folder exists, and its name.
+    // A folder that is missing is keyed by its parent's key and its own name, and keeps that
+    // key once it is made.
+    std::string KeyOf(const std::string& base);
     // Notes `key` in the given order; true when no replay before had it.
     bool Reserve(const std::string& key);
     // Claims `key` for `replay`, in the given order, once it is known to have deck files;
@@ -20,7 +22,13 @@ class DeckClaims {
     bool Claim(const std::string& key, const std::string& replay, std::string* holder);
 
   private:
-    std::string workingFolder_;
+    std::string FolderKey(const std::string& folder, unsigned links);
+    std::string ExistingFolderKey(const std::string& folder, const std::string& identity,
+                                  unsigned links);
+    std::string MissingFolderKey(const std::string& folder, unsigned links);
+
     std::mutex lock_;
-    std::unordered_map<std::string, std::string> claimers_; // key: the claimer, or empty
+    std::unordered_map<std::string, std::string> claimers_;   // key: the claimer, or empty
+    std::unordered_map<std::string, std::string> folderKeys_; // "device:inode": its key
+    std::unordered_set<std::string> missingFolders_;          // keys given to missing folders
 };

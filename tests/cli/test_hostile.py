@@ -35,6 +35,22 @@ HOSTILE_CASES = [
     Case("spaces and quote marks are printed as they are", {"it's \"a\" b.txt": "not_replay"},
          ["it's \"a\" b.txt"], 1, ["pelmora: it's \"a\" b.txt: not a replay"],
          counts=(0, 0, 0, 0, 1)),
+    Case("a link in the output tree leads a later replay into an earlier one's deck files",
+         {"in/A/x.rep": "two", "in/B/x.rep": "four", "out/A/keep": b""}, ["-o", "out", "in"], 1,
+         ["pelmora: in/B/x.rep: name clash: out/B/x.rep1.ydk is also the deck file of "
+          "in/A/x.rep"],
+         counts=(1, 2, 0, 0, 1), decks=decks_of("out/A/x.rep", "two"), links={"out/B": "A"}),
+    Case("a link in the output tree to a folder the run makes",
+         {"in/A/x.rep": "two", "in/B/x.rep": "four"}, ["-o", "out", "in"], 1,
+         ["pelmora: in/B/x.rep: name clash: out/B/x.rep1.ydk is also the deck file of "
+          "in/A/x.rep"],
+         counts=(1, 2, 0, 0, 1), decks=decks_of("out/A/x.rep", "two"), links={"out/B": "A"}),
+    Case("one replay named through a link and through '..'", {"in/x.rep": "two"},
+         ["in/x.rep", "l/x.rep", "in/../in/x.rep"], 1,
+         ["pelmora: l/x.rep: name clash: l/x.rep1.ydk is also the deck file of in/x.rep",
+          "pelmora: in/../in/x.rep: name clash: in/../in/x.rep1.ydk is also the deck file of "
+          "in/x.rep"],
+         counts=(1, 2, 0, 0, 2), decks=decks_of("in/x.rep", "two"), links={"l": "in"}),
     Case("a socket given by name", {}, ["sock"], 1,
          ["pelmora: sock: cannot be read: not a regular file"], counts=(0, 0, 0, 0, 1),
          special={"sock": SOCKET}),

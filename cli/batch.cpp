@@ -6,11 +6,15 @@
 
 #include "convert_job.h"
 #include "deck_claims.h"
+#include "memory_budget.h"
 #include "ordered_stage.h"
 #include "path_source.h"
+#include "replay_file.h"
 #include "replay_job.h"
 
 #include <errno.h>
+#include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,14 +23,30 @@
 #include <condition_variable>
 #include <deque>
 #include <memory>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+static const int EXIT_NO_WORKER = 1;
+static const int EXIT_OUT_OF_MEMORY = 1;
 
 enum : unsigned {
     WINDOW_PER_JOB = 16,
     WINDOW_MIN = 64,
     WORKER_TAKE_MAX = 8,
 };
+
+static std::string WorkingFolder() {
+    std::vector<char> buffer(4096);
+    while (!getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE) {
+            return "";
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
 
 static mode_t CurrentUmask() {
     mode_t mask = umask(0);
@@ -40,7 +60,10 @@ class Batch {
     int Run();
 
   private:
+    bool StartThreads(std::thread* producer, std::vector<std::thread>* workers);
+    void OutOfMemory();
     void Produce();
+    void ProduceAll();
     void Work(unsigned worker);
     void WakeAll();
 
@@ -48,6 +71,7 @@ class Batch {
     unsigned jobs_;
     RunStop* stop_;
     ConvertSettings settings_;
+    MemoryBudget budget_;
     DeckClaims claims_;
     // One per worker, and the last for the ordered stage's writes.
     std::unique_ptr<TempSlot[]> slots_;
@@ -67,12 +91,21 @@ class Batch {
     bool emitterWaiting_ = false;
     unsigned idleWorkers_ = 0;
     std::atomic<uint64_t> listed_{0};
+    std::atomic_flag outOfMemory_ = ATOMIC_FLAG_INIT;
 };
+
+// A limit of 4 GiB or more holds every body a header can declare.
+static uint32_t BodyLimit(uint64_t maxBodySize) {
+    return maxBodySize < NO_BODY_LIMIT ? uint32_t(maxBodySize) : NO_BODY_LIMIT;
+}
 
 Batch::Batch(const Options& options, unsigned jobs, RunStop* stop)
     : options_(options), jobs_(jobs),
-      stop_(stop), settings_{options.noClobber, options.dryRun, options.json, CurrentUmask()},
-      slots_(new TempSlot[jobs + 1]), stage_(options, settings_, &claims_, &slots_[jobs], stop),
+      stop_(stop), settings_{options.noClobber, options.dryRun, options.json, CurrentUmask(),
+                             BodyLimit(options.maxBodySize)},
+      budget_(options.memory ? options.memory : DefaultMemoryBudget(), stop),
+      claims_(WorkingFolder()), slots_(new TempSlot[jobs + 1]),
+      stage_(options, settings_, &claims_, &slots_[jobs], stop),
       window_(std::max<size_t>(WINDOW_MIN, size_t(WINDOW_PER_JOB) * jobs)) {}
 
 void Batch::WakeAll() {
@@ -80,9 +113,31 @@ void Batch::WakeAll() {
     workReady_.notify_all();
     resultReady_.notify_all();
     windowFree_.notify_all();
+    budget_.Interrupt();
+}
+
+// The run cannot go on without memory for its own bookkeeping: it stops, said once.
+void Batch::OutOfMemory() {
+    if (!outOfMemory_.test_and_set()) {
+        fprintf(stderr, "pelmora: out of memory; stopping\n");
+    }
+    stop_->Request(EXIT_OUT_OF_MEMORY);
 }
 
 void Batch::Produce() {
+    try {
+        ProduceAll();
+    } catch (const std::bad_alloc&) {
+        OutOfMemory();
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    sourceDone_ = true;
+    listed_.store(0);
+    workReady_.notify_all();
+    resultReady_.notify_all();
+}
+
+void Batch::ProduceAll() {
     PathSource source(options_.paths, options_.nulSeparated, stop_->WakeFd());
     SourcePath next;
     while (!stop_->Requested() && source.Next(&next)) {
@@ -104,6 +159,7 @@ void Batch::Produce() {
         if (stop_->Requested()) {
             break;
         }
+        job->number = produced_;
         window_[produced_ % window_.size()] = job.get();
         queue_.push_back(job.release());
         produced_++;
@@ -111,11 +167,6 @@ void Batch::Produce() {
             workReady_.notify_one();
         }
     }
-    std::lock_guard<std::mutex> hold(lock_);
-    sourceDone_ = true;
-    listed_.store(0);
-    workReady_.notify_all();
-    resultReady_.notify_all();
 }
 
 void Batch::Work(unsigned worker) {
@@ -146,7 +197,12 @@ void Batch::Work(unsigned worker) {
             if (stopped || stop_->Requested()) {
                 taken[i]->abandoned = true;
             } else {
-                ConvertJob(taken[i], settings_, &slots_[worker]);
+                try {
+                    ConvertJob(taken[i], settings_, &slots_[worker], &budget_);
+                } catch (const std::bad_alloc&) {
+                    taken[i]->outcome = REPLAY_TOO_LARGE;
+                    taken[i]->tooLarge = TOO_LARGE_NO_MEMORY;
+                }
             }
         }
         hold.lock();
@@ -160,14 +216,47 @@ void Batch::Work(unsigned worker) {
     }
 }
 
+// Starts the producer and the workers; a worker that cannot be started leaves the run to those
+// that could, and is told once. False when not one could be started: the run is stopped.
+bool Batch::StartThreads(std::thread* producer, std::vector<std::thread>* workers) {
+    int error = 0;
+    try {
+        *producer = std::thread(&Batch::Produce, this);
+        for (unsigned worker = 0; worker < jobs_; worker++) {
+            workers->emplace_back(&Batch::Work, this, worker);
+        }
+    } catch (const std::system_error& failure) {
+        error = failure.code().value();
+    }
+    if (!error) {
+        return true;
+    }
+    if (workers->empty()) {
+        fprintf(stderr, "pelmora: no worker could be started: %s\n", strerror(error));
+        stop_->Request(EXIT_NO_WORKER);
+        return false;
+    }
+    fprintf(stderr, "pelmora: only %zu of %u workers could be started (%s); going on with them\n",
+            workers->size(), jobs_, strerror(error));
+    std::lock_guard<std::mutex> hold(lock_);
+    jobs_ = unsigned(workers->size());
+    return true;
+}
+
 int Batch::Run() {
     auto start = std::chrono::steady_clock::now();
-    stop_->Start(slots_.get(), jobs_ + 1, [this] { WakeAll(); });
-
-    std::thread producer(&Batch::Produce, this);
+    if (int error = stop_->Start(slots_.get(), jobs_ + 1, [this] { WakeAll(); })) {
+        fprintf(stderr, "pelmora: no worker could be started: %s\n", strerror(error));
+        return EXIT_NO_WORKER;
+    }
+    std::thread producer;
     std::vector<std::thread> workers;
-    for (unsigned worker = 0; worker < jobs_; worker++) {
-        workers.emplace_back(&Batch::Work, this, worker);
+    if (!StartThreads(&producer, &workers)) {
+        if (producer.joinable()) {
+            producer.join();
+        }
+        stop_->Finish();
+        return EXIT_NO_WORKER;
     }
 
     std::vector<ReplayJob*> ready;
@@ -186,11 +275,19 @@ int Batch::Run() {
             if (producerWaiting_) {
                 windowFree_.notify_one();
             }
+            uint64_t awaited = emitted_;
             hold.unlock();
+            uint64_t held = 0;
             for (ReplayJob* job : ready) {
-                stage_.Emit(job);
+                try {
+                    stage_.Emit(job);
+                } catch (const std::bad_alloc&) {
+                    OutOfMemory();
+                }
+                held += job->memoryHeld;
                 delete job;
             }
+            budget_.Release(held, awaited);
             hold.lock();
             continue;
         }

@@ -6,18 +6,26 @@
 #include "little_endian.h"
 #include "load_buffer.h"
 #include "load_replay.h"
+#include "replay_memory.h"
 #include "replay_report.h"
 #include "task_memory.h"
 
 #include <errno.h>
 #include <string.h>
 
-static std::vector<uint32_t> CodesOf(const uint8_t* codes, uint32_t count) {
-    std::vector<uint32_t> words(count);
-    for (uint32_t i = 0; i < count; i++) {
-        words[i] = LoadWord32(codes + 4 * size_t(i));
+#include <new>
+
+// False when the memory for the words cannot be had.
+static bool CopyCodes(const uint8_t* codes, uint32_t count, std::vector<uint32_t>* words) {
+    try {
+        words->resize(count);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    return words;
+    for (uint32_t i = 0; i < count; i++) {
+        (*words)[i] = LoadWord32(codes + 4 * size_t(i));
+    }
+    return true;
 }
 
 void WriteDeck(DeckResult* deck, const char* text, const ConvertSettings& settings,
@@ -44,9 +52,14 @@ static void TakeDecks(ReplayJob* job, const ReplayReport& report, const ConvertS
         deck.path = job->deckBase;
         deck.path.resize(job->deckBase.size() + DECK_SUFFIX_LENGTH);
         WriteDeckSuffix(&deck.path[job->deckBase.size()], i + 1);
-        if (settings.keepCodes) {
-            deck.mainCodes = CodesOf(record.mainCodes, record.mainCount);
-            deck.extraCodes = CodesOf(record.extraCodes, record.extraCount);
+        if (settings.keepCodes &&
+            (!CopyCodes(record.mainCodes, record.mainCount, &deck.mainCodes) ||
+             !CopyCodes(record.extraCodes, record.extraCount, &deck.extraCodes))) {
+            std::vector<uint32_t>().swap(deck.mainCodes);
+            std::vector<uint32_t>().swap(deck.extraCodes);
+            deck.state = DECK_WRITE_FAILED;
+            deck.error = ENOMEM;
+            continue;
         }
         if (settings.dryRun) {
             deck.state =
@@ -66,23 +79,60 @@ static void TakeDecks(ReplayJob* job, const ReplayReport& report, const ConvertS
     }
 }
 
-void ConvertJob(ReplayJob* job, const ConvertSettings& settings, TempSlot* slot) {
+// Opens the replay and reserves its worst case; false when the job ends there.
+static bool OpenWithin(ReplayJob* job, const ConvertSettings& settings, MemoryBudget* budget,
+                       OpenReplay* opened) {
+    if (OpenReplayFile(job->path.c_str(), opened) != LOAD_DONE) {
+        job->readError = opened->error;
+        job->outcome = REPLAY_UNREADABLE;
+        return false;
+    }
+    job->fileSize = opened->fileSize;
+    job->memoryNeed = ReplayMemoryNeed(opened->fileSize, opened->declaredBodySize,
+                                       settings.maxBodySize, settings.keepCodes);
+    // The core counts a replay's bytes in 32 bits: a larger file is too large, not cut.
+    if (opened->fileSize > UINT32_MAX || job->memoryNeed > budget->Total()) {
+        CloseReplayFile(opened);
+        job->outcome = REPLAY_TOO_LARGE;
+        if (opened->fileSize <= UINT32_MAX) {
+            job->tooLarge = TOO_LARGE_OVER_BUDGET;
+            job->limit = budget->Total();
+        }
+        return false;
+    }
+    if (!budget->Reserve(job->memoryNeed, job->number)) {
+        CloseReplayFile(opened);
+        job->abandoned = true;
+        return false;
+    }
+    job->memoryHeld = job->memoryNeed;
+    return true;
+}
+
+void ConvertJob(ReplayJob* job, const ConvertSettings& settings, TempSlot* slot,
+                MemoryBudget* budget) {
     if (job->pathError) {
         job->readError = job->pathError;
         job->outcome = REPLAY_UNREADABLE;
         return;
     }
+    OpenReplay opened;
+    if (!OpenWithin(job, settings, budget, &opened)) {
+        return;
+    }
+    uint64_t reserved = job->memoryHeld;
     LoadedReplay loaded;
-    LoadResult load = LoadReplayFile(job->path.c_str(), &loaded);
-    job->fileSize = loaded.fileSize;
+    LoadResult load = LoadOpenReplay(&opened, &loaded);
     if (load != LOAD_DONE) {
         job->readError = loaded.error;
         job->outcome = load == LOAD_TOO_LARGE ? REPLAY_TOO_LARGE : REPLAY_UNREADABLE;
+        job->memoryHeld = 0;
+        budget->Keep(reserved, 0);
         return;
     }
     job->fileRead = true;
     ReplayReport report;
-    uint8_t* body = ReadReplay(loaded.buffer, loaded.length, NO_BODY_LIMIT, &report);
+    uint8_t* body = ReadReplay(loaded.buffer, loaded.length, settings.maxBodySize, &report);
     FreeLoadBuffer(loaded.buffer);
     job->outcome = report.outcome;
     job->declaredBodySize = report.declaredBodySize;
@@ -92,8 +142,14 @@ void ConvertJob(ReplayJob* job, const ConvertSettings& settings, TempSlot* slot)
     if (job->inFolder && job->outcome == REPLAY_NOT_A_REPLAY) {
         job->outcome = REPLAY_SKIPPED;
     }
+    if (report.outcome == REPLAY_TOO_LARGE && report.overBodyLimit) {
+        job->tooLarge = TOO_LARGE_OVER_LIMIT;
+        job->limit = settings.maxBodySize;
+    }
     if (body) {
         TakeDecks(job, report, settings, slot);
         TaskFree(body);
     }
+    job->memoryHeld = ReplayMemoryHeld(*job, settings.keepCodes);
+    budget->Keep(reserved, job->memoryHeld);
 }

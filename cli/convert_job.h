@@ -4,6 +4,7 @@
 #pragma once
 
 #include "deck_writer.h"
+#include "memory_budget.h"
 #include "replay_job.h"
 
 #include <sys/types.h>
@@ -13,12 +14,16 @@ struct ConvertSettings {
     bool dryRun;
     bool keepCodes; // for the JSON report
     mode_t umask;
+    uint32_t maxBodySize; // for ReadReplay
 };
 
-// Fills in the worker's part of `job`. Writes its deck files when it holds the first claim on
-// their names; otherwise holds their texts in its decks, for the ordered stage to write or
-// drop once the claims are decided.
-void ConvertJob(ReplayJob* job, const ConvertSettings& settings, TempSlot* slot);
+// Fills in the worker's part of `job`. Reserves its worst case in `budget` once its file is
+// open, waiting while the budget is taken, and leaves reserved what it holds afterwards
+// (`memoryHeld`). Writes its deck files when it holds the first claim on their names;
+// otherwise holds their texts in its decks, for the ordered stage to write or drop once the
+// claims are decided. A stop that ends the wait marks the job abandoned.
+void ConvertJob(ReplayJob* job, const ConvertSettings& settings, TempSlot* slot,
+                MemoryBudget* budget);
 
 // Writes `text` as the file of `deck` and sets its state (and error).
 void WriteDeck(DeckResult* deck, const char* text, const ConvertSettings& settings, TempSlot* slot);

@@ -1,28 +1,53 @@
-// The load buffer of one replay, read with one open, one fstat and, mostly, one read.
+// The load buffer of one replay, read with one open, one fstat, a read of its header and,
+// mostly, one read of the whole.
 #include "load_replay.h"
 
-#include "file_read_posix.h"
+#include "little_endian.h"
 #include "load_buffer.h"
+#include "replay_format.h"
 
+#include <errno.h>
+#include <string.h>
 #include <unistd.h>
 
-LoadResult LoadReplayFile(const char* path, LoadedReplay* loaded) {
-    *loaded = {nullptr, 0, 0, 0};
-    int fd = OpenRegularFile(path, &loaded->fileSize, &loaded->error);
-    if (fd < 0) {
+LoadResult OpenReplayFile(const char* path, OpenReplay* opened) {
+    *opened = {-1, 0, 0, 0};
+    opened->fd = OpenRegularFile(path, &opened->fileSize, &opened->error);
+    if (opened->fd < 0) {
         return LOAD_UNREADABLE;
     }
-    // The core counts a replay's bytes in 32 bits: a larger file is too large, not cut.
+    ReplayHeader header;
+    memset(&header, 0, sizeof header);
+    ssize_t got;
+    do {
+        got = pread(opened->fd, &header, sizeof header, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        opened->error = errno;
+        CloseReplayFile(opened);
+        return LOAD_UNREADABLE;
+    }
+    opened->declaredBodySize = LoadWord32(header.bodySize);
+    return LOAD_DONE;
+}
+
+void CloseReplayFile(OpenReplay* opened) {
+    close(opened->fd);
+    opened->fd = -1;
+}
+
+LoadResult LoadOpenReplay(OpenReplay* opened, LoadedReplay* loaded) {
+    *loaded = {nullptr, 0, 0};
     uint8_t* buffer =
-        loaded->fileSize <= UINT32_MAX ? NewLoadBuffer(uint32_t(loaded->fileSize)) : nullptr;
+        opened->fileSize <= UINT32_MAX ? NewLoadBuffer(uint32_t(opened->fileSize)) : nullptr;
     if (!buffer) {
-        close(fd);
+        CloseReplayFile(opened);
         return LOAD_TOO_LARGE;
     }
     // A file that shrank since fstat ends early; one that grew is read as it was.
     size_t total;
-    loaded->error = ReadFileBytes(fd, buffer, size_t(loaded->fileSize), &total);
-    close(fd);
+    loaded->error = ReadFileBytes(opened->fd, buffer, size_t(opened->fileSize), &total);
+    CloseReplayFile(opened);
     if (loaded->error) {
         FreeLoadBuffer(buffer);
         return LOAD_UNREADABLE;

@@ -1,4 +1,5 @@
-// Reading one replay file into a load buffer: the file's bytes, then LOAD_TAIL_SIZE zero bytes.
+// Reading one replay file: opened, the body size its header declares read first, so that its
+// memory can be reserved, then its load buffer: the file's bytes, then LOAD_TAIL_SIZE zero bytes.
 #pragma once
 
 #include "file_read_posix.h"
@@ -11,11 +12,24 @@ enum LoadResult {
     LOAD_TOO_LARGE,  // no load buffer for `fileSize` bytes
 };
 
-struct LoadedReplay {
-    uint8_t* buffer; // released with FreeLoadBuffer
-    uint32_t length;
+struct OpenReplay {
+    int fd;
     uint64_t fileSize;
+    uint32_t declaredBodySize; // the header's bodySize; its missing bytes read as 0
     int error;
 };
 
-LoadResult LoadReplayFile(const char* path, LoadedReplay* loaded);
+struct LoadedReplay {
+    uint8_t* buffer; // released with FreeLoadBuffer
+    uint32_t length;
+    int error;
+};
+
+// Opens `path` and reads its header's body size; LOAD_DONE or LOAD_UNREADABLE.
+LoadResult OpenReplayFile(const char* path, OpenReplay* opened);
+
+// Reads the replay that OpenReplayFile opened into a load buffer; closes it either way.
+LoadResult LoadOpenReplay(OpenReplay* opened, LoadedReplay* loaded);
+
+// Closes a replay that OpenReplayFile opened, unread.
+void CloseReplayFile(OpenReplay* opened);

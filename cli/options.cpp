@@ -15,6 +15,11 @@ const char HELP_TEXT[] =
     "  -o, --output-dir DIR  write the deck files under DIR instead of beside the replays\n"
     "  -n, --no-clobber      keep deck files that exist already\n"
     "  -j, --jobs N          convert N replays at once (default: the usable processors)\n"
+    "      --max-body-size SIZE\n"
+    "                        a replay whose body is over SIZE is too large (default 256M;\n"
+    "                        SIZE in bytes, or with K, M or G after it)\n"
+    "      --memory SIZE     the memory the workers share (default: half of what this\n"
+    "                        process may use)\n"
     "  -0, --null            PATHs on standard input end with NUL, not a new line\n"
     "      --json            one JSON object a replay on standard output\n"
     "      --dry-run         write no file\n"
@@ -23,8 +28,8 @@ const char HELP_TEXT[] =
     "  -V, --version         show the version\n"
     "\n"
     "Exit status: 0 when every replay converted, 1 when any failed or was damaged,\n"
-    "2 for a usage error, 130 or 143 when stopped by SIGINT or SIGTERM, 141 when\n"
-    "standard output is closed.\n";
+    "2 for a usage error, 129, 130 or 143 when stopped by SIGHUP, SIGINT or SIGTERM,\n"
+    "141 when standard output is closed.\n";
 
 static bool ParseJobs(const char* text, unsigned* jobs) {
     unsigned value = 0;
@@ -44,8 +49,52 @@ static bool ParseJobs(const char* text, unsigned* jobs) {
     return value >= 1;
 }
 
+// A number of bytes, with K, M or G after it for KiB, MiB or GiB.
+static bool ParseSize(const char* text, uint64_t* size) {
+    uint64_t value = 0;
+    const char* digit = text;
+    for (; *digit >= '0' && *digit <= '9'; digit++) {
+        if (value > (UINT64_MAX - 9) / 10) {
+            return false;
+        }
+        value = value * 10 + uint64_t(*digit - '0');
+    }
+    if (digit == text) {
+        return false;
+    }
+    const char* const UNITS = "KMG";
+    const char* unit = *digit ? strchr(UNITS, *digit & ~0x20) : nullptr;
+    if (*digit && (!unit || digit[1] != '\0')) {
+        return false;
+    }
+    unsigned shift = unit ? 10 * unsigned(unit - UNITS + 1) : 0;
+    if (value > UINT64_MAX >> shift) {
+        return false;
+    }
+    *size = value << shift;
+    return true;
+}
+
 // One option that takes a value: sets it and gives false with `*error` on a bad one.
 static bool TakeValue(char letter, const char* value, Options* options, std::string* error) {
+    if (letter == 'B') {
+        if (!ParseSize(value, &options->maxBodySize)) {
+            *error = std::string("the body size limit must be a number of bytes, with K, M or G "
+                                 "after it, not '") +
+                     value + "'";
+            return false;
+        }
+        return true;
+    }
+    if (letter == 'M') {
+        if (!ParseSize(value, &options->memory) || options->memory == 0) {
+            *error = std::string("the memory budget must be a number of bytes above 0, with K, M "
+                                 "or G after it, not '") +
+                     value + "'";
+            return false;
+        }
+        return true;
+    }
     if (letter == 'o') {
         if (*value == '\0') {
             *error = "the output folder is empty";
@@ -85,8 +134,9 @@ struct LongOption {
 };
 
 static const LongOption LONG_OPTIONS[] = {
-    {"output-dir", 'o'}, {"jobs", 'j'},    {"no-clobber", 'n'}, {"null", '0'},    {"quiet", 'q'},
-    {"json", 'J'},       {"dry-run", 'D'}, {"help", 'h'},       {"version", 'V'},
+    {"output-dir", 'o'}, {"jobs", 'j'},          {"no-clobber", 'n'}, {"null", '0'},
+    {"quiet", 'q'},      {"json", 'J'},          {"dry-run", 'D'},    {"help", 'h'},
+    {"version", 'V'},    {"max-body-size", 'B'}, {"memory", 'M'},
 };
 
 static const LongOption* FindLongOption(const char* name, size_t length) {
@@ -99,6 +149,10 @@ static const LongOption* FindLongOption(const char* name, size_t length) {
 }
 
 static bool TakesValue(char letter) {
+    return letter == 'o' || letter == 'j' || letter == 'B' || letter == 'M';
+}
+
+static bool ShortTakesValue(char letter) {
     return letter == 'o' || letter == 'j';
 }
 
@@ -152,7 +206,7 @@ OptionsResult ParseOptions(int argc, char** argv, Options* options, std::string*
             continue;
         }
         for (const char* letter = word + 1; *letter; letter++) {
-            if (TakesValue(*letter)) {
+            if (ShortTakesValue(*letter)) {
                 const char* value = letter[1] ? letter + 1 : i + 1 < argc ? argv[++i] : nullptr;
                 if (!value) {
                     *error = std::string("'-") + *letter + "' needs a value";

@@ -1,6 +1,8 @@
 // The command line of pelmora: its options and PATHs.
 #pragma once
 
+#include <stdint.h>
+
 #include <string>
 #include <vector>
 
@@ -8,10 +10,15 @@ enum : unsigned {
     JOBS_MAX = 1024,
 };
 
+// The page's file cap, so that a replay the page can read the command reads too.
+static const uint64_t DEFAULT_MAX_BODY_SIZE = 256 << 20;
+
 struct Options {
     std::vector<std::string> paths; // in the order given; "-" reads more from standard input
     std::string outputDir;          // empty: deck files go beside their replays
     unsigned jobs = 0;              // 0: as many as the processors this process may use
+    uint64_t maxBodySize = DEFAULT_MAX_BODY_SIZE;
+    uint64_t memory = 0; // the workers' memory budget; 0: half of what the process may use
     bool noClobber = false;
     bool nulSeparated = false;
     bool quiet = false;

@@ -1,6 +1,7 @@
 // The ordered stage of a run: held decks, final outcomes, the reports and standard output.
 #include "ordered_stage.h"
 
+#include "replay_memory.h"
 #include "report_json.h"
 #include "report_text.h"
 #include "task_memory.h"
@@ -121,9 +122,12 @@ void OrderedStage::Emit(ReplayJob* job) {
         fwrite(lines.data(), 1, lines.size(), stderr);
     }
     if (options_.json) {
-        jsonLine_.clear();
-        AppendJsonLine(*job, outcome, options_.dryRun, &jsonLine_);
-        WriteOutput(jsonLine_);
+        // Its own room, reserved whole within the job's share of the memory budget and freed
+        // with the job, so that the line of one large replay is not kept for the run.
+        std::string line;
+        line.reserve(JsonLineRoom(*job));
+        AppendJsonLine(*job, outcome, options_.dryRun, &line);
+        WriteOutput(line);
     }
 }
 

@@ -46,5 +46,4 @@ class OrderedStage {
     RunCounts counts_;
     uint64_t reported_ = 0;
     bool outputClosed_ = false;
-    std::string jsonLine_;
 };

@@ -17,6 +17,18 @@ static std::string DecksDone(const ReplayJob& job, bool dryRun) {
            (dryRun ? "read" : "written");
 }
 
+// A limit as it was given: whole GiB, MiB or KiB where it is one, else bytes.
+static std::string SizeText(uint64_t size) {
+    static const char* const UNITS[] = {"GiB", "MiB", "KiB"};
+    for (unsigned i = 0; i < 3; i++) {
+        unsigned shift = 10 * (3 - i);
+        if (size && size % (uint64_t(1) << shift) == 0) {
+            return std::to_string(size >> shift) + " " + UNITS[i];
+        }
+    }
+    return std::to_string(size) + " bytes";
+}
+
 std::string ClashMessage(const ReplayJob& job) {
     return "name clash: " + QuotedName(job.decks[0].path) + " is also the deck file of " +
            QuotedName(job.clashHolder);
@@ -39,6 +51,14 @@ std::string ReplayMessage(const ReplayJob& job, ReplayOutcome outcome, bool dryR
         }
         return "the body ends before its decks; " + DecksDone(job, dryRun);
     case REPLAY_TOO_LARGE:
+        if (job.tooLarge == TOO_LARGE_OVER_BUDGET) {
+            return "too large: it may need " + std::to_string(job.memoryNeed) +
+                   " bytes of memory, over the budget of " + SizeText(job.limit) + " (--memory)";
+        }
+        if (job.tooLarge == TOO_LARGE_OVER_LIMIT) {
+            return "too large: a body of " + std::to_string(job.declaredBodySize) +
+                   " bytes is over the limit of " + SizeText(job.limit) + " (--max-body-size)";
+        }
         if (!job.fileRead) {
             return "too large: no memory for a file of " + std::to_string(job.fileSize) + " bytes";
         }

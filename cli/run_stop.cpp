@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <system_error>
 #include <thread>
 
 enum : int {
@@ -36,17 +37,22 @@ void RunStop::Request(int status) {
     }
 }
 
+static void StopSignals(sigset_t* signals) {
+    sigemptyset(signals);
+    for (int stopSignal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        sigaddset(signals, stopSignal);
+    }
+}
+
 void RunStop::WaitForSignals() {
     sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
+    StopSignals(&stopSignals);
     for (;;) {
         int received = 0;
         if (sigwait(&stopSignals, &received) != 0) {
             continue;
         }
-        if (Requested() && received == SIGINT) {
+        if (received == SIGQUIT || (Requested() && received == SIGINT)) {
             // Held until the process ends.
             runLock_.lock();
             RemoveTempFilesForExit(slots_, slotCount_);
@@ -59,9 +65,9 @@ void RunStop::WaitForSignals() {
             }
             // Ended by the signal itself, as an interrupted program should be; nothing of
             // the process runs after it, not even the flushing of its streams.
-            signal(SIGINT, SIG_DFL);
+            signal(received, SIG_DFL);
             pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
-            raise(SIGINT);
+            raise(received);
             _exit(EXIT_STATUS_SIGNAL_BASE + received);
         }
         Request(EXIT_STATUS_SIGNAL_BASE + received);
@@ -75,16 +81,20 @@ void RunStop::Finish() {
     onStop_ = nullptr;
 }
 
-void RunStop::Start(TempSlot* slots, size_t slotCount, std::function<void()> onStop) {
+int RunStop::Start(TempSlot* slots, size_t slotCount, std::function<void()> onStop) {
     slots_ = slots;
     slotCount_ = slotCount;
     onStop_ = std::move(onStop);
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
     sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
+    StopSignals(&stopSignals);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::thread(&RunStop::WaitForSignals, this).detach();
+    try {
+        std::thread(&RunStop::WaitForSignals, this).detach();
+    } catch (const std::system_error& failure) {
+        pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
+        return failure.code().value();
+    }
+    return 0;
 }

@@ -1,7 +1,7 @@
-// Ending a run early. SIGINT or SIGTERM, or a closed standard output, asks for a gentle stop:
-// no new replay starts, those in flight finish, and the exit status is 128 + the signal
-// (130, 143; 141 for the closed output). A second SIGINT removes the temporary files and
-// ends the process at once, by SIGINT.
+// Ending a run early. SIGINT, SIGTERM or SIGHUP, or a closed standard output, asks for a gentle
+// stop: no new replay starts, those in flight finish, and the exit status is 128 + the signal
+// (130, 143, 129; 141 for the closed output). SIGQUIT, or a second SIGINT, removes the
+// temporary files and ends the process at once, by that signal.
 #pragma once
 
 #include "deck_writer.h"
@@ -13,11 +13,12 @@
 class RunStop {
   public:
     RunStop();
-    // Blocks SIGINT and SIGTERM in this thread and the threads started after it, ignores
+    // Blocks the stop signals in this thread and the threads started after it, ignores
     // SIGPIPE (a closed output then fails with EPIPE) and SIGXFSZ (a file size limit then
     // fails the write with EFBIG), and starts the thread that waits for the signals.
-    // `onStop` runs on that thread when a stop is asked for.
-    void Start(TempSlot* slots, size_t slotCount, std::function<void()> onStop);
+    // `onStop` runs on that thread when a stop is asked for. Gives 0, or the errno when the
+    // thread cannot be started (the signals are then unblocked again).
+    int Start(TempSlot* slots, size_t slotCount, std::function<void()> onStop);
     // Forgets the slots and `onStop`, whose owner is about to go: the signal thread outlives
     // the run, and a signal that comes while the process exits must not reach them.
     void Finish();

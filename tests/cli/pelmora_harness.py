@@ -53,9 +53,16 @@ REPLAYS = {
     # The lead block (80 bytes), the options word and the first record (28 bytes) end at
     # byte 124: a body of 130 bytes holds the first deck only.
     "short": (["--body-size", "130"], TWO_DECKS),
-    # A body of 4 GiB - 1 declared: the stream, without an end marker, runs out long before.
-    "huge": (["--body-size", "0xFFFFFFFF"], TWO_DECKS),
+    # A body of 4 GiB - 1 declared: the stream, without an end marker, runs out long before,
+    # but only after the 64 KiB that tell a body over the limit from bytes that are no replay.
+    "huge": (["--turns", "70000", "--body-size", "0xFFFFFFFF"], TWO_DECKS),
 }
+
+
+def make_zero_deck_replay(path, codes):
+    """A body bomb: a first deck of `codes` codes of 0 (4 body bytes a code, which pack to
+    almost nothing, and 3 bytes of deck text), then a deck of one code."""
+    subprocess.run([MAKE_REPLAY, "--zero-deck", str(codes), "--deck", "7/8", path], check=True)
 
 
 def deck_text(main, extra):

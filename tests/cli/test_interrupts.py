@@ -1,13 +1,16 @@
-"""Stopping a run: SIGINT, SIGTERM, a second SIGINT and a closed standard output, in the
-middle of a 5,000-replay batch fed through standard input from a pipe held open, so that
-the run cannot end before the signal comes."""
+"""Stopping a run: SIGINT, SIGTERM, SIGHUP, a second SIGINT and a closed standard output, in
+the middle of a 5,000-replay batch fed through standard input from a pipe held open, so that
+the run cannot end before the signal comes; and SIGQUIT or a second SIGINT while a large deck
+file is being written."""
 import os
+import resource
 import signal
 import subprocess
 import time
 import unittest
 
-from pelmora_harness import PELMORA, SUMMARY, ScratchTestCase, files_below, temp_files_below
+from pelmora_harness import (PELMORA, SUMMARY, ScratchTestCase, files_below,
+                             make_zero_deck_replay, temp_files_below)
 
 REPLAY_COUNT = 5000
 
@@ -69,7 +72,7 @@ class InterruptTest(ScratchTestCase):
         return stderr
 
     def test_a_signal_lets_the_replays_in_flight_finish(self):
-        for sent, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
+        for sent, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143), (signal.SIGHUP, 129)):
             with self.subTest(signal=sent):
                 self.remove_decks()
                 process = self.start(["-j", "4"])
@@ -113,6 +116,35 @@ class InterruptTest(ScratchTestCase):
         self.assertEqual(len(lines), 1, stderr)
         self.assertRegex(lines[0], SUMMARY)
         self.assertLess(self.assertDecksWhole(), REPLAY_COUNT)
+
+
+class HardStopTest(ScratchTestCase):
+    # A first deck of 8 million codes: 24 MB of deck text, long enough to write and sync that
+    # the signals come while its temporary file is there.
+    CODES = 8 << 20
+
+    def test_a_hard_stop_removes_the_temporary_file(self):
+        make_zero_deck_replay(os.path.join(self.scratch, "bomb.rep"), self.CODES)
+        for sent in ([signal.SIGQUIT], [signal.SIGINT, signal.SIGINT]):
+            with self.subTest(signals=sent):
+                process = subprocess.Popen(
+                    [PELMORA, "bomb.rep"], cwd=self.scratch, stdout=subprocess.DEVNULL,
+                    stderr=subprocess.PIPE,
+                    preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
+                deadline = time.monotonic() + 60
+                while not temp_files_below(self.scratch) and time.monotonic() < deadline:
+                    time.sleep(0.001)
+                self.assertTrue(temp_files_below(self.scratch), "no temporary file was seen")
+                for signal_sent in sent:
+                    process.send_signal(signal_sent)
+                    # Two signals pending at once are one.
+                    time.sleep(0.05)
+                stderr = process.stderr.read().decode()
+                process.stderr.close()
+                self.assertEqual(process.wait(timeout=60), -sent[-1], stderr)
+                self.assertIsNone(SUMMARY.search(stderr))
+                self.assertEqual(temp_files_below(self.scratch), [])
+                self.assertEqual(files_below(self.scratch), {b"bomb.rep"})
 
 
 if __name__ == "__main__":

@@ -60,10 +60,14 @@ class FullDiskTest(ScratchTestCase):
 
 
 class LargeBodyTest(ScratchTestCase):
+    # Within the limit and the budget: the worst case of a 4 GiB body is 16 GiB, and about
+    # 31 GiB with its codes kept for --json.
+    NO_LIMITS = ["--max-body-size", "4G", "--memory", "64G"]
+
     def test_a_body_of_4_gib(self):
         """Reserved whole, only the decoded pages touched; the decks before the end written."""
         self.place({"huge.rep": "huge"})
-        run = run_pelmora(["huge.rep"], self.scratch)
+        run = run_pelmora(self.NO_LIMITS + ["huge.rep"], self.scratch)
         self.assertEqual(run.status, 1)
         self.assertRegex(run.lines[0], r"^pelmora: huge\.rep: damaged: the body could not be "
                                        r"unpacked past byte \d+ of 4294967295; 2 of 2 decks written$")
@@ -73,7 +77,7 @@ class LargeBodyTest(ScratchTestCase):
                      "a sanitizer reserves more address space than the limit leaves")
     def test_no_memory_for_the_body(self):
         self.place({"huge.rep": "huge", "x.rep": "two"})
-        run = run_pelmora(["--json", "huge.rep", "x.rep"], self.scratch,
+        run = run_pelmora(self.NO_LIMITS + ["--json", "huge.rep", "x.rep"], self.scratch,
                           preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (2 << 30, 2 << 30)))
         self.assertEqual(run.status, 1)
         self.assertEqual(run.lines, ["pelmora: huge.rep: too large: no memory for a body of "

@@ -1,0 +1,65 @@
+// The workers' shared memory budget.
+#include "memory_budget.h"
+
+#include "memory_limit.h"
+
+enum : uint64_t {
+    MIB = 1 << 20,
+};
+
+MemoryBudget::MemoryBudget(uint64_t total, const RunStop* stop) : total_(total), stop_(stop) {}
+
+bool MemoryBudget::Reserve(uint64_t bytes, uint64_t number) {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+        bool isNext = number == next_;
+        if (stop_->Requested()) {
+            nextWaiting_ = nextWaiting_ && !isNext;
+            return false;
+        }
+        // What finished replays hold goes only once the replay the report waits for is done:
+        // that one may count it as free, or it would wait for itself.
+        uint64_t taken = isNext ? reserved_ - held_ : reserved_;
+        if (bytes <= total_ - (taken < total_ ? taken : total_) && (isNext || !nextWaiting_)) {
+            reserved_ += bytes;
+            nextWaiting_ = nextWaiting_ && !isNext;
+            return true;
+        }
+        nextWaiting_ = nextWaiting_ || isNext;
+        waiting_++;
+        freed_.wait(hold);
+        waiting_--;
+    }
+}
+
+void MemoryBudget::Keep(uint64_t reserved, uint64_t held) {
+    std::lock_guard<std::mutex> hold(lock_);
+    reserved_ -= reserved - held;
+    held_ += held;
+    if (waiting_) {
+        freed_.notify_all();
+    }
+}
+
+void MemoryBudget::Release(uint64_t held, uint64_t next) {
+    std::lock_guard<std::mutex> hold(lock_);
+    reserved_ -= held;
+    held_ -= held;
+    if (next != next_) {
+        next_ = next;
+        nextWaiting_ = false;
+    }
+    if (waiting_) {
+        freed_.notify_all();
+    }
+}
+
+void MemoryBudget::Interrupt() {
+    std::lock_guard<std::mutex> hold(lock_);
+    freed_.notify_all();
+}
+
+uint64_t DefaultMemoryBudget() {
+    uint64_t half = UsableMemory() / 2;
+    return half >= MIB ? half & ~(MIB - 1) : half;
+}

@@ -1,0 +1,187 @@
+"""Hostile input against the machine's resources: bodies over --max-body-size, body bombs under
+a memory budget (the budget given, or the default read from a faked /proc and /sys), and an
+address space too small for every worker. One table; each case is run through the real command,
+its peak memory read from the kernel (rusage of the child), except in the sanitizer builds."""
+import os
+import re
+import resource
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from pelmora_harness import (PELMORA, SUMMARY, ScratchTestCase, decks_of, files_below,
+                             make_zero_deck_replay)
+
+SANITIZED = bool(os.environ.get("PELMORA_SANITIZED"))
+MIB = 1 << 20
+# A bomb's body: 32 MiB of zero codes behind the first record. Its deck text takes 3 bytes a
+# code, and its worst case (4 bytes of body and 12 of text a code) a little over 128 MiB.
+BOMB_CODES = (32 * MIB - 200) // 4
+BOMB_DECK_SIZE = 46 + 3 * BOMB_CODES
+
+
+def address_space(size, stack=None):
+    def limit():
+        resource.setrlimit(resource.RLIMIT_AS, (size, size))
+        if stack:
+            resource.setrlimit(resource.RLIMIT_STACK, (stack, stack))
+    return limit
+
+
+class Case:
+    def __init__(self, name, files, arguments, status, lines, counts, written=(), limit=None,
+                 root=None, peak=None):
+        self.name = name
+        self.files = files          # {path: fixture name, or "bomb"}
+        self.arguments = arguments
+        self.status = status
+        self.lines = lines          # before the summary: text or re.Pattern
+        self.counts = counts        # converted, written, damaged, skipped, failed
+        self.written = written      # the deck files that must exist, and no other
+        self.limit = limit          # a preexec_fn setting resource limits
+        self.root = root            # {path: text} of a faked system root, PELMORA_SYSTEM_ROOT
+        self.peak = peak            # the most peak memory the run may take, in bytes
+
+
+def too_large_over_budget(path, budget):
+    return re.compile(r"pelmora: %s: too large: it may need \d+ bytes of memory, over the "
+                      r"budget of %s \(--memory\)$" % (re.escape(path), re.escape(budget)))
+
+
+def meminfo(available_kib):
+    return "MemTotal:       99999999 kB\nMemAvailable:   %d kB\nCached:  1 kB\n" % available_kib
+
+
+BOMBS = {"b%d.rep" % i: "bomb" for i in range(8)}
+BOMB_DECKS = [name + "%d.ydk" % n for name in BOMBS for n in (1, 2)]
+
+CASES = [
+    Case("a body declared over the default limit", {"huge.rep": "huge", "x.rep": "two"},
+         ["huge.rep", "x.rep"], 1,
+         ["pelmora: huge.rep: too large: a body of 4294967295 bytes is over the limit of "
+          "256 MiB (--max-body-size)"], (1, 2, 0, 0, 1), decks_of("x.rep", "two")),
+    Case("a body over a limit in K, and one under it", {"big.rep": "big", "x.rep": "two"},
+         ["--max-body-size", "1K", "big.rep", "x.rep"], 1,
+         [re.compile(r"pelmora: big\.rep: too large: a body of \d+ bytes is over the limit of "
+                     r"1 KiB \(--max-body-size\)$")], (1, 2, 0, 0, 1), decks_of("x.rep", "two")),
+    # Random bytes declare a random body, nearly always over the limit: the probe tells them.
+    Case("random bytes given by name are not a replay", {"noise": "noise"}, ["noise"], 1,
+         ["pelmora: noise: not a replay"], (0, 0, 0, 0, 1)),
+    Case("random bytes in a folder are skipped", {"in/noise": "noise"}, ["in"], 0, [],
+         (0, 0, 0, 1, 0)),
+    Case("eight bombs at once under a budget that holds one", BOMBS,
+         ["-j", "8", "--max-body-size", "1G", "--memory", "140M"] + sorted(BOMBS), 0, [],
+         (8, 16, 0, 0, 0), BOMB_DECKS, peak=(140 + 64) * MIB),
+    Case("a bomb over the whole budget", {"b.rep": "bomb", "x.rep": "two"},
+         ["--memory", "64M", "b.rep", "x.rep"], 1, [too_large_over_budget("b.rep", "64 MiB")],
+         (1, 2, 0, 0, 1), decks_of("x.rep", "two"), peak=64 * MIB),
+    Case("the default budget: half of MemAvailable", {"b.rep": "bomb"}, ["b.rep"], 1,
+         [too_large_over_budget("b.rep", "50 MiB")], (0, 0, 0, 0, 1),
+         root={"proc/meminfo": meminfo(100 * 1024), "proc/self/cgroup": "0::/\n"}),
+    Case("the default budget: a cgroup v1 group and the group above it",
+         {"b.rep": "bomb"}, ["b.rep"], 1, [too_large_over_budget("b.rep", "40 MiB")],
+         (0, 0, 0, 0, 1),
+         root={"proc/meminfo": meminfo(10 << 20),
+               "proc/self/cgroup": "5:cpu,cpuacct:/a/b\n4:memory:/a/b\n0::/\n",
+               "sys/fs/cgroup/memory/a/b/memory.limit_in_bytes": "9223372036854771712\n",
+               "sys/fs/cgroup/memory/a/b/memory.usage_in_bytes": "1000\n",
+               "sys/fs/cgroup/memory/a/memory.limit_in_bytes": "%d\n" % (100 * MIB),
+               "sys/fs/cgroup/memory/a/memory.usage_in_bytes": "%d\n" % (20 * MIB)}),
+    Case("the default budget: cgroup v2 memory.max less memory.current, up the hierarchy",
+         {"b.rep": "bomb"}, ["b.rep"], 1, [too_large_over_budget("b.rep", "30 MiB")],
+         (0, 0, 0, 0, 1),
+         root={"proc/meminfo": meminfo(10 << 20), "proc/self/cgroup": "0::/a/b\n",
+               "sys/fs/cgroup/a/b/memory.max": "max\n",
+               "sys/fs/cgroup/a/b/memory.current": "%d\n" % (5 * MIB),
+               "sys/fs/cgroup/a/memory.max": "%d\n" % (70 * MIB),
+               "sys/fs/cgroup/a/memory.current": "%d\n" % (10 * MIB)}),
+    Case("the default budget: half of RLIMIT_AS", {"huge.rep": "huge"},
+         ["--max-body-size", "4G", "huge.rep"], 1, [too_large_over_budget("huge.rep", "1 GiB")],
+         (0, 0, 0, 0, 1), limit=address_space(2 << 30)),
+    Case("an address space that holds only some workers", {"r%02d.rep" % i: "two" for i in range(40)},
+         ["-j", "200"] + ["r%02d.rep" % i for i in range(40)], 0,
+         [re.compile(r"^pelmora: only \d+ of 200 workers could be started \(Resource "
+                     r"temporarily unavailable\); going on with them$")], (40, 80, 0, 0, 0),
+         [name for i in range(40) for name in decks_of("r%02d.rep" % i, "two")],
+         limit=address_space(1000000 * 1024)),
+    # Each thread's stack is as large as RLIMIT_STACK, more than the address space leaves.
+    Case("an address space that holds no worker", {"x.rep": "two"}, ["x.rep"], 1,
+         ["pelmora: no worker could be started: Resource temporarily unavailable"], None,
+         limit=address_space(1 << 30, stack=2 << 30)),
+]
+
+
+class ResourceTest(ScratchTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        make_zero_deck_replay(os.path.join(cls.replays.folder, "bomb.rep"), BOMB_CODES)
+        with open(os.path.join(cls.replays.folder, "bomb.rep"), "rb") as stream:
+            cls.replays.bytes["bomb"] = stream.read()
+        cls.replays.bytes["noise"] = os.urandom(4096)
+
+    def run_measured(self, case):
+        """Runs `case`; gives the run's status, its standard error and its peak resident bytes."""
+        env = dict(os.environ, LC_ALL="C.UTF-8")
+        if case.root is not None:
+            root = tempfile.mkdtemp(prefix="pelmora-root-")
+            self.addCleanup(shutil.rmtree, root)
+            for relative, text in case.root.items():
+                os.makedirs(os.path.dirname(os.path.join(root, relative)), exist_ok=True)
+                with open(os.path.join(root, relative), "w") as stream:
+                    stream.write(text)
+            env["PELMORA_SYSTEM_ROOT"] = root
+        process = subprocess.Popen([PELMORA] + case.arguments, cwd=self.scratch, env=env,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE, preexec_fn=case.limit)
+        stderr = process.stderr.read().decode()
+        process.stderr.close()
+        _, status, usage = os.wait4(process.pid, 0)
+        process.returncode = os.waitstatus_to_exitcode(status)
+        return process.returncode, stderr, usage.ru_maxrss * 1024
+
+    def check(self, case):
+        self.place({path: name for path, name in case.files.items()})
+        status, stderr, peak = self.run_measured(case)
+        self.assertEqual(status, case.status, stderr)
+        lines = stderr.splitlines()
+        summary = SUMMARY.match(lines[-1]) if lines else None
+        if case.counts is None:
+            self.assertIsNone(summary, stderr)
+        else:
+            self.assertIsNotNone(summary, stderr)
+            self.assertEqual(tuple(int(summary.group(i)) for i in range(2, 7)), case.counts)
+            lines = lines[:-1]
+        self.assertEqual(len(lines), len(case.lines), stderr)
+        for line, expected in zip(lines, case.lines):
+            if isinstance(expected, str):
+                self.assertEqual(line, expected)
+            else:
+                self.assertRegex(line, expected)
+        self.assertEqual(files_below(self.scratch),
+                         set(map(os.fsencode, list(case.files) + list(case.written))))
+        for deck in case.written:
+            fixture = case.files[deck[:-5]]
+            if fixture == "bomb":
+                self.assertEqual(os.path.getsize(os.path.join(self.scratch, deck)),
+                                 BOMB_DECK_SIZE if deck.endswith("1.ydk") else 52)
+            else:
+                self.assertEqual(self.read(deck), self.replays.deck(fixture, int(deck[-5])))
+        if case.peak and not SANITIZED:
+            self.assertLess(peak, case.peak)
+
+    def test_hostile_cases(self):
+        for case in CASES:
+            with self.subTest(case.name):
+                if case.limit and SANITIZED:
+                    self.skipTest("a sanitizer reserves more address space than the limit leaves")
+                self.setUp()
+                try:
+                    self.check(case)
+                finally:
+                    self.tearDown()
+
+
+if __name__ == "__main__":
+    unittest.main()

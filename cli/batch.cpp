@@ -37,17 +37,6 @@ enum : unsigned {
     WORKER_TAKE_MAX = 8,
 };
 
-static std::string WorkingFolder() {
-    std::vector<char> buffer(4096);
-    while (!getcwd(buffer.data(), buffer.size())) {
-        if (errno != ERANGE) {
-            return "";
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-    return buffer.data();
-}
-
 static mode_t CurrentUmask() {
     mode_t mask = umask(0);
     umask(mask);
@@ -104,7 +93,7 @@ Batch::Batch(const Options& options, unsigned jobs, RunStop* stop)
       stop_(stop), settings_{options.noClobber, options.dryRun, options.json, CurrentUmask(),
                              BodyLimit(options.maxBodySize)},
       budget_(options.memory ? options.memory : DefaultMemoryBudget(), stop),
-      claims_(WorkingFolder()), slots_(new TempSlot[jobs + 1]),
+      slots_(new TempSlot[jobs + 1]),
       stage_(options, settings_, &claims_, &slots_[jobs], stop),
       window_(std::max<size_t>(WINDOW_MIN, size_t(WINDOW_PER_JOB) * jobs)) {}
 

@@ -63,7 +63,7 @@ static void TakeDecks(ReplayJob* job, const ReplayReport& report, const ConvertS
         }
         if (settings.dryRun) {
             deck.state =
-                settings.keepExisting && PathExists(deck.path) ? DECK_KEPT : DECK_NOT_WRITTEN;
+                settings.keepExisting && IsKeptFile(deck.path) ? DECK_KEPT : DECK_NOT_WRITTEN;
             continue;
         }
         char* text = BuildDeckText(&record);

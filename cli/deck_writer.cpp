@@ -88,11 +88,6 @@ static void DropTempFile(TempSlot* slot) {
     slot->path.clear();
 }
 
-bool PathExists(const std::string& path) {
-    struct stat status;
-    return lstat(path.c_str(), &status) == 0;
-}
-
 bool IsKeptFile(const std::string& path) {
     struct stat status;
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);

@@ -31,9 +31,6 @@ extern const char TEMP_FILE_PATTERN[];
 WriteResult WriteDeckFile(const std::string& path, const char* text, size_t length,
                           bool keepExisting, mode_t umask, TempSlot* slot, int* error);
 
-// Whether something is at `path` already, as keeping existing files means.
-bool PathExists(const std::string& path);
-
 // Whether keeping existing files keeps `path`: a regular file, or a link to one.
 bool IsKeptFile(const std::string& path);
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Makes the release in dist/: Pelmora-win32.zip (Pelmora.exe, LZMA.dll, README.txt), the
-# command's pelmora_V_amd64.deb and the page's pelmora-web.zip, with SHA256SUMS over them and
-# BUILDINFO.txt beside. One commit gives the same bytes wherever, whenever and by whomever it
+# Makes the release in dist/: Pelmora-win32.zip (Pelmora.exe, LZMA.dll, README.txt,
+# LICENSE.txt), the command's pelmora_V_amd64.deb and the page's pelmora-web.zip, with
+# SHA256SUMS over them and BUILDINFO.txt beside. One commit gives the same bytes wherever, whenever and by whomever it
 # is built. Run after building the windows preset (`make dist` does both).
 set -euo pipefail
 
@@ -48,14 +48,18 @@ final.rep1.ydk and final.rep2.ydk. Deck files of the same name are replaced.
 If a replay cannot be unpacked, a message box says so; the decks that could be
 read are still written. Close the window to quit.
 
+Pelmora is under the MIT licence (LICENSE.txt). LZMA.dll is built from the LZMA
+SDK's decoder, which is in the public domain.
+
 使用方法
 1. 把 Pelmora.exe 和 LZMA.dll 解压到同一个文件夹。
 2. 运行 Pelmora.exe。
 3. 把录像文件拖放到窗口上, 会在录像文件的同目录内生成卡组文件 2~4 个 (.ydk)。
 TEXT
 } >"$windows_staging/README.txt"
+sed 's/$/\r/' "$root/LICENSE" >"$windows_staging/LICENSE.txt"
 "$root/scripts/dist-zip.sh" "$dist/Pelmora-win32.zip" "$windows_staging" \
-    Pelmora.exe LZMA.dll README.txt
+    Pelmora.exe LZMA.dll README.txt LICENSE.txt
 
 cmake --preset release -B "$release_tree" -DPELMORA_REPRODUCIBLE=ON >/dev/null
 cmake --build "$release_tree" --parallel "$(nproc)"

@@ -305,6 +305,10 @@ class LicenceTest(unittest.TestCase):
             self.assertRegex(fflate, r"^MIT License\n")
             self.assertIn("Permission is hereby granted, free of charge", fflate)
 
+    def test_the_windows_zip_holds_the_licence_with_windows_line_ends(self):
+        with zipfile.ZipFile(os.path.join(dist_dir("first"), WINDOWS_ZIP)) as archive:
+            self.assertEqual(archive.read("LICENSE.txt"), self.licence.replace(b"\n", b"\r\n"))
+
     def test_the_javascript_package_holds_the_licence(self):
         tarballs = glob.glob(os.path.join(dist_dir("first"), "*.tgz"))
         if not tarballs:

@@ -1,0 +1,182 @@
+// The converter over one instance of the WebAssembly core: the checks of its arguments, a
+// replay's bytes copied into the core's memory, and the core's report copied out of it.
+import createPelmoraWasm from './pelmora.js';
+import { replayMessage, UNMADE_DECK_MESSAGE } from './replay_messages.js';
+
+const MIB = 1024 * 1024;
+const DEFAULT_MAX_BODY_SIZE = 256 * MIB;
+const NO_BODY_LIMIT = 0xffffffff;
+const WASM_PAGE_SIZE = 64 * 1024;
+// The memory the core is linked for (js/CMakeLists.txt): it starts at the one and may be capped
+// anywhere up to the other.
+const INITIAL_MEMORY = 16 * MIB;
+const MAXIMUM_MEMORY = 2048 * MIB;
+// A file's size goes into the core as 32 bits.
+const MAX_FILE_SIZE = 0xffffffff;
+const MAX_DECK_RECORDS = 4;
+
+// The outcomes the converter decides on itself, by their numbers in convert/replay_outcome.h.
+const CONVERTED = 0;
+const TOO_LARGE = 4;
+const WRITE_FAILED = 6;
+
+// The words of the block PelmoraReadReplay gives (js/wasm_entry.cpp): the core's ReplayReport
+// (its outcome, sizes, counts and deck records), then the body and each deck's text.
+const REPORT = { outcome: 0, declaredBodySize: 1, producedBodySize: 2, declaredDeckCount: 3,
+    deckCount: 4, overBodyLimit: 5, decks: 6 };
+const RECORD = { mainCount: 0, mainCodes: 1, extraCount: 2, extraCodes: 3, words: 4 };
+const BODY = REPORT.decks + MAX_DECK_RECORDS * RECORD.words;
+const TEXTS = BODY + 1;
+const TEXT_LENGTHS = TEXTS + MAX_DECK_RECORDS;
+const BLOCK_WORDS = TEXT_LENGTHS + MAX_DECK_RECORDS;
+
+const typedArrayName = Object.getOwnPropertyDescriptor(
+    Object.getPrototypeOf(Uint8Array.prototype), Symbol.toStringTag).get;
+
+// A Uint8Array, or a Buffer, of this realm or another (a worker's, a vm context's).
+function isUint8Array(value) {
+    return typedArrayName.call(value) === 'Uint8Array';
+}
+
+// `options` as given, or {} when left out; any name but `known` is a mistake.
+function checkOptions(options, known, where) {
+    if (options === undefined) {
+        return {};
+    }
+    if (options === null || typeof options !== 'object' || Array.isArray(options)) {
+        throw new TypeError(`${where}: the options must be an object`);
+    }
+    for (const name of Object.keys(options)) {
+        if (!known.includes(name)) {
+            throw new TypeError(
+                `${where}: there is no option ${name}; there are ${known.join(', ')}`);
+        }
+    }
+    return options;
+}
+
+function checkByteCount(value, low, high, what) {
+    if (!Number.isInteger(value) || value < low || value > high) {
+        throw new TypeError(`${what} must be a whole number of bytes from ${low} to ${high}`);
+    }
+    return value;
+}
+
+export function deckFileName(replayName, number) {
+    if (typeof replayName !== 'string') {
+        throw new TypeError('deckFileName: the replay name must be a string');
+    }
+    if (!Number.isInteger(number) || number < 1 || number > MAX_DECK_RECORDS) {
+        throw new TypeError(`deckFileName: the deck number must be 1 to ${MAX_DECK_RECORDS}`);
+    }
+    return `${replayName}${number}.ydk`;
+}
+
+// `count` card codes at `at` in the core's memory, copied out. The records lie at multiples
+// of four bytes in the body, so they are whole words of the memory.
+function copyCodes(heap, at, count) {
+    return new Uint32Array(heap.buffer, at, count).slice();
+}
+
+function copyDecks(heap, words, writeFailed) {
+    const decks = [];
+    for (let i = 0; i < words[REPORT.deckCount]; i++) {
+        const record = REPORT.decks + i * RECORD.words;
+        const textAt = words[TEXTS + i];
+        const made = textAt !== 0;
+        decks.push({
+            number: i + 1,
+            main: copyCodes(heap, words[record + RECORD.mainCodes],
+                words[record + RECORD.mainCount]),
+            extra: copyCodes(heap, words[record + RECORD.extraCodes],
+                words[record + RECORD.extraCount]),
+            text: made ? heap.slice(textAt, textAt + words[TEXT_LENGTHS + i]) : null,
+            state: made ? 'made' : writeFailed,
+            message: made ? null : UNMADE_DECK_MESSAGE,
+        });
+    }
+    return decks;
+}
+
+function makeConverter(core) {
+    const wordOf = (outcome) => core.UTF8ToString(core._PelmoraOutcomeWord(outcome));
+    const outcomeWords = [];
+    const tooLarge = wordOf(TOO_LARGE);
+    const writeFailed = wordOf(WRITE_FAILED);
+
+    // No load buffer (or not even the report's block) for the file: nothing of it was read.
+    function fileTooLarge(fileSize) {
+        return {
+            outcome: tooLarge,
+            declaredBodyBytes: null,
+            unpackedBodyBytes: null,
+            declaredDecks: null,
+            decks: [],
+            message: replayMessage({ outcome: tooLarge, fileSize }),
+        };
+    }
+
+    function copyReport(words, maxBodySize) {
+        const decks = copyDecks(core.HEAPU8, words, writeFailed);
+        const unmade = decks.filter((deck) => deck.text === null).map((deck) => deck.number);
+        const read = words[REPORT.outcome];
+        const outcome = read === CONVERTED && unmade.length ? WRITE_FAILED : read;
+        const result = {
+            outcome: (outcomeWords[outcome] ??= wordOf(outcome)),
+            declaredBodyBytes: words[REPORT.declaredBodySize],
+            unpackedBodyBytes: words[REPORT.producedBodySize],
+            declaredDecks: words[REPORT.declaredDeckCount],
+            decks,
+            message: null,
+        };
+        result.message = replayMessage({ ...result, deckCount: decks.length,
+            overBodyLimit: words[REPORT.overBodyLimit] !== 0, maxBodySize, unmade });
+        return result;
+    }
+
+    function readReplay(bytes, options) {
+        if (!isUint8Array(bytes)) {
+            throw new TypeError('readReplay: the replay\'s bytes must be a Uint8Array');
+        }
+        const { maxBodySize = DEFAULT_MAX_BODY_SIZE } =
+            checkOptions(options, ['maxBodySize'], 'readReplay');
+        checkByteCount(maxBodySize, 0, NO_BODY_LIMIT, 'readReplay: maxBodySize');
+
+        const loadBuffer =
+            bytes.length <= MAX_FILE_SIZE ? core._PelmoraNewLoadBuffer(bytes.length) : 0;
+        if (!loadBuffer) {
+            return fileTooLarge(bytes.length);
+        }
+        // Taken after the allocation, which may have grown the memory under an older view.
+        core.HEAPU8.set(bytes, loadBuffer);
+        const at = core._PelmoraReadReplay(loadBuffer, bytes.length, maxBodySize);
+        if (!at) {
+            return fileTooLarge(bytes.length);
+        }
+        try {
+            return copyReport(new Uint32Array(core.HEAPU8.buffer, at, BLOCK_WORDS).slice(),
+                maxBodySize);
+        } finally {
+            core._PelmoraFreeReplay(at);
+        }
+    }
+
+    // Not part of the API: the allocator's bytes in use, for the package's own tests.
+    function testOnlyBytesInUse() {
+        return core._PelmoraTestOnlyBytesInUse() >>> 0;
+    }
+
+    return Object.freeze({ readReplay, testOnlyBytesInUse });
+}
+
+// A converter over a fresh instance of the core, its memory capped at `maxMemory`; the glue is
+// given `wasmSource()`'s options besides, for where its own way of loading the wasm fails.
+export async function startConverter(options, wasmSource) {
+    const { maxMemory = MAXIMUM_MEMORY } = checkOptions(options, ['maxMemory'], 'createConverter');
+    checkByteCount(maxMemory, INITIAL_MEMORY, MAXIMUM_MEMORY, 'createConverter: maxMemory');
+    const wasmMemory = new WebAssembly.Memory({
+        initial: INITIAL_MEMORY / WASM_PAGE_SIZE,
+        maximum: Math.floor(maxMemory / WASM_PAGE_SIZE),
+    });
+    return makeConverter(await createPelmoraWasm({ wasmMemory, ...(await wasmSource()) }));
+}

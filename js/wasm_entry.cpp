@@ -1,0 +1,82 @@
+// The package's way into the conversion core, compiled to WebAssembly: a replay's bytes in a
+// load buffer, then one block holding the core's report and each deck's text, freed whole.
+#include "deck_text.h"
+#include "load_buffer.h"
+#include "replay_report.h"
+#include "task_memory.h"
+
+#include <emscripten/emscripten.h>
+
+#include <malloc.h>
+#include <stddef.h>
+#include <stdlib.h>
+#include <string.h>
+
+// converter.js reads this block as 32-bit words, the report's among them: the static_asserts hold
+// the layout to the offsets it uses.
+struct PackageReplay {
+    ReplayReport report;
+    uint8_t* body;                 // what the deck records point into, or null
+    char* texts[MAX_DECK_RECORDS]; // null where the deck's text could not be built
+    uint32_t textLengths[MAX_DECK_RECORDS];
+};
+
+static_assert(sizeof(void*) == 4, "converter.js reads pointers as 32-bit words");
+static_assert(REPLAY_CONVERTED == 0 && REPLAY_TOO_LARGE == 4 && REPLAY_WRITE_FAILED == 6,
+              "the outcomes converter.js decides on, by their numbers");
+static_assert(offsetof(ReplayReport, outcome) == 0 && offsetof(ReplayReport, deckCount) == 16 &&
+                  offsetof(ReplayReport, overBodyLimit) == 20 &&
+                  offsetof(ReplayReport, decks) == 24,
+              "the report's words as converter.js reads them");
+static_assert(sizeof(DeckRecord) == 16 && offsetof(DeckRecord, mainCodes) == 4 &&
+                  offsetof(DeckRecord, extraCount) == 8 && offsetof(DeckRecord, extraCodes) == 12,
+              "a deck record's words as converter.js reads them");
+static_assert(offsetof(PackageReplay, body) == 88 && offsetof(PackageReplay, texts) == 92 &&
+                  offsetof(PackageReplay, textLengths) == 108 && sizeof(PackageReplay) == 124,
+              "the block's words as converter.js reads them");
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE uint8_t* PelmoraNewLoadBuffer(uint32_t fileSize) {
+    return NewLoadBuffer(fileSize);
+}
+
+// Reads the replay of `length` bytes in `loadBuffer` under `maxBodySize`, builds its decks'
+// texts, and gives the load buffer back. Null when the block itself cannot be had.
+EMSCRIPTEN_KEEPALIVE PackageReplay* PelmoraReadReplay(uint8_t* loadBuffer, uint32_t length,
+                                                      uint32_t maxBodySize) {
+    PackageReplay* replay = static_cast<PackageReplay*>(calloc(1, sizeof(PackageReplay)));
+    if (replay) {
+        replay->body = ReadReplay(loadBuffer, length, maxBodySize, &replay->report);
+    }
+    FreeLoadBuffer(loadBuffer);
+    for (uint32_t i = 0; replay && i < replay->report.deckCount; i++) {
+        char* text = BuildDeckText(&replay->report.decks[i]);
+        replay->texts[i] = text;
+        replay->textLengths[i] = text ? uint32_t(strlen(text)) : 0;
+    }
+    return replay;
+}
+
+EMSCRIPTEN_KEEPALIVE void PelmoraFreeReplay(PackageReplay* replay) {
+    for (char* text : replay->texts) {
+        if (text) {
+            TaskFree(text);
+        }
+    }
+    if (replay->body) {
+        TaskFree(replay->body);
+    }
+    free(replay);
+}
+
+EMSCRIPTEN_KEEPALIVE const char* PelmoraOutcomeWord(uint32_t outcome) {
+    return ReplayOutcomeWord(ReplayOutcome(outcome));
+}
+
+// For the package's tests alone: the bytes the allocator has handed out and not had back.
+EMSCRIPTEN_KEEPALIVE uint32_t PelmoraTestOnlyBytesInUse(void) {
+    return uint32_t(mallinfo().uordblks);
+}
+
+} // extern "C"

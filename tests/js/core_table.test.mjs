@@ -1,0 +1,55 @@
+// The package against the native core under three body limits, on the page's fixture table,
+// a body over the default limit and random bytes: the same outcomes, sizes, codes and deck
+// file bytes, except where the README's table gives wasm32's 32-bit column.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { createConverter, deckFileName } from 'pelmora';
+
+import {
+    caseBytes, comparable, DEFAULT_MAX_BODY_SIZE, NO_BODY_LIMIT, nativeReports,
+} from './cases.mjs';
+
+// A 4 GiB body buffer cannot be had in 32 bits, where a 64-bit process reserves one and reads
+// the decks: the page's too-large, as on 32-bit Windows.
+const WASM32_TOO_LARGE = { [NO_BODY_LIMIT]: ['page/body-size-4-GiB.rep'] };
+
+const converter = await createConverter();
+
+for (const limit of [DEFAULT_MAX_BODY_SIZE, 1000, NO_BODY_LIMIT]) {
+    test(`every replay as the native core reads it, under a body limit of ${limit}`, async (t) => {
+        const native = nativeReports(limit);
+        assert.ok(native.replays.length > 30, 'the table is there');
+        for (const expected of native.replays) {
+            const bytes = await caseBytes(expected.file);
+            const result = converter.readReplay(bytes, { maxBodySize: limit });
+            await t.test(expected.file, () => {
+                if (WASM32_TOO_LARGE[limit]?.includes(expected.file)) {
+                    assert.notEqual(expected.decks.length, 0, 'the 64-bit core reads its decks');
+                    assert.equal(result.outcome, 'too-large');
+                    assert.deepEqual(result.decks, []);
+                    return;
+                }
+                assert.deepEqual(comparable(result), comparable(expected));
+                assert.equal(result.message === null, result.outcome === 'converted',
+                    result.message);
+                for (const deck of result.decks) {
+                    assert.equal(deck.state, 'made');
+                    assert.equal(deck.message, null);
+                }
+                assert.deepEqual(result.decks.map((deck) => deck.number),
+                    result.decks.map((_, index) => index + 1));
+            });
+        }
+    });
+}
+
+test('deck file names end in the native core\'s suffixes', () => {
+    const { suffixes } = nativeReports(DEFAULT_MAX_BODY_SIZE);
+    assert.equal(suffixes.length, 4);
+    suffixes.forEach((suffix, index) => {
+        for (const name of ['final.rep', 'C:\\games\\final.rep', 'round 1/终局.rep', '']) {
+            assert.equal(deckFileName(name, index + 1), name + suffix);
+        }
+    });
+});

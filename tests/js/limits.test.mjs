@@ -1,0 +1,118 @@
+// What the package says when a replay is not whole: the body limit and its default, random
+// bytes, the messages, a deck whose text gets no memory and a file that gets none at all.
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { test } from 'node:test';
+
+import { createConverter } from 'pelmora';
+
+import {
+    caseBytes, casePath, DEFAULT_MAX_BODY_SIZE, MIB, NO_BODY_LIMIT, nativeReports,
+} from './cases.mjs';
+
+const converter = await createConverter();
+// Room for the big deck's 8 MiB body, none for its 24 MiB text.
+const SMALL_MEMORY = 32 * MIB;
+
+function nativeReport(file, limit) {
+    return nativeReports(limit).replays.find((replay) => replay.file === file);
+}
+
+test('a body over the limit is too large, 256 MiB unless the call says otherwise', async () => {
+    const bytes = await caseBytes('js/over-the-limit.rep');
+    for (const options of [undefined, {}, { maxBodySize: undefined },
+        { maxBodySize: DEFAULT_MAX_BODY_SIZE }]) {
+        const result = converter.readReplay(bytes, options);
+        assert.equal(result.outcome, 'too-large', JSON.stringify(options));
+        assert.equal(result.declaredBodyBytes, 300 * MIB);
+        assert.deepEqual(result.decks, []);
+    }
+    const reserved = converter.readReplay(bytes, { maxBodySize: 300 * MIB });
+    assert.equal(reserved.outcome, 'damaged', 'reserved whole, and the stream runs out');
+    assert.equal(reserved.decks.length, 2);
+});
+
+test('random bytes are not a replay, never too large', async () => {
+    const random = nativeReports(DEFAULT_MAX_BODY_SIZE).replays
+        .filter((replay) => replay.file.startsWith('js/random-'));
+    assert.equal(random.length, 200);
+    for (const { file } of random) {
+        const result = converter.readReplay(await caseBytes(file));
+        assert.equal(result.outcome, 'not-a-replay', file);
+        assert.equal(result.message, 'not a replay', file);
+    }
+});
+
+test('each outcome has its line', async (t) => {
+    const cases = [
+        ['page/two-decks.rep', DEFAULT_MAX_BODY_SIZE, () => null],
+        ['page/cut-in-the-third-deck.rep', DEFAULT_MAX_BODY_SIZE, (native) =>
+            `damaged: the body could not be unpacked past byte ${native.unpackedBodyBytes} of ` +
+            `${native.declaredBodyBytes}; 2 of 4 decks read`],
+        ['page/plain-text.rep', DEFAULT_MAX_BODY_SIZE, () => 'not a replay'],
+        ['page/body-size-0.rep', DEFAULT_MAX_BODY_SIZE,
+            () => 'the body of 0 bytes ends before its deck count; no deck read'],
+        ['page/body-size-in-the-second-deck.rep', DEFAULT_MAX_BODY_SIZE,
+            () => 'the body ends before its decks; 1 of 2 decks read'],
+        ['js/over-the-limit.rep', DEFAULT_MAX_BODY_SIZE,
+            () => 'too large: the body of 314572800 bytes is over the limit of 268435456 bytes'],
+        ['page/four-decks-end-marker.rep', 1000, (native) =>
+            `too large: the body of ${native.declaredBodyBytes} bytes is over the limit of ` +
+            '1000 bytes'],
+        ['page/body-size-4-GiB.rep', NO_BODY_LIMIT,
+            () => 'too large: no memory for a body of 4294967295 bytes'],
+    ];
+    for (const [file, limit, message] of cases) {
+        await t.test(`${file} under ${limit}`, async () => {
+            const result = converter.readReplay(await caseBytes(file), { maxBodySize: limit });
+            assert.equal(result.message, message(nativeReport(file, limit)));
+        });
+    }
+});
+
+test('a deck whose text gets no memory is write-failed, and says which', async (t) => {
+    const small = await createConverter({ maxMemory: SMALL_MEMORY });
+    const inUse = small.testOnlyBytesInUse();
+    const firstDeck = await readFile(casePath('decks/big-second-deck.rep1.ydk'));
+    const cases = [
+        ['js/big-second-deck.rep', 'write-failed', 'no memory for the text of deck 2'],
+        ['js/big-second-deck-cut.rep', 'damaged', (result) => 'damaged: the body could not be ' +
+            `unpacked past byte ${result.unpackedBodyBytes} of ${result.declaredBodyBytes}; ` +
+            '2 of 2 decks read; no memory for the text of deck 2'],
+    ];
+    for (const [file, outcome, message] of cases) {
+        await t.test(file, async () => {
+            const result = small.readReplay(await caseBytes(file));
+            assert.equal(result.outcome, outcome);
+            assert.equal(result.message, typeof message === 'string' ? message : message(result));
+            const [made, unmade] = result.decks;
+            assert.deepEqual({ ...made, main: null, extra: null, text: null },
+                { number: 1, main: null, extra: null, text: null, state: 'made', message: null });
+            assert.deepEqual(Buffer.from(made.text), firstDeck);
+            assert.deepEqual({ ...unmade, main: null, extra: null },
+                { number: 2, main: null, extra: null, text: null, state: 'write-failed',
+                    message: 'no memory for its text' });
+            assert.equal(unmade.main.length, 2 * MIB);
+            assert.deepEqual(Array.from(unmade.extra), [4000000001]);
+            assert.equal(small.testOnlyBytesInUse(), inUse, 'all given back');
+        });
+    }
+    await t.test('with the memory for it', async () => {
+        const result = converter.readReplay(await caseBytes('js/big-second-deck.rep'));
+        assert.equal(result.outcome, 'converted');
+        assert.deepEqual(Buffer.from(result.decks[1].text),
+            await readFile(casePath('decks/big-second-deck.rep2.ydk')));
+    });
+});
+
+test('a file that gets no memory is too large, and the converter goes on', async () => {
+    const small = await createConverter({ maxMemory: 16 * MIB });
+    const inUse = small.testOnlyBytesInUse();
+    const result = small.readReplay(new Uint8Array(20 * MIB));
+    assert.deepEqual(result, {
+        outcome: 'too-large', declaredBodyBytes: null, unpackedBodyBytes: null, declaredDecks: null,
+        decks: [], message: 'too large: no memory for a file of 20971520 bytes',
+    });
+    assert.equal(small.testOnlyBytesInUse(), inUse);
+    assert.equal(small.readReplay(await caseBytes('page/two-decks.rep')).outcome, 'converted');
+});

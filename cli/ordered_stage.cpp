@@ -11,10 +11,6 @@
 #include <string.h>
 #include <unistd.h>
 
-enum : unsigned {
-    JSON_OUTPUT_BUFFER_SIZE = 64 * 1024,
-};
-
 static const int EXIT_CLOSED_OUTPUT = 128 + 13; // as for SIGPIPE
 
 // Writes the deck texts that ConvertJob held back, and releases them.
@@ -63,10 +59,8 @@ static ReplayOutcome FinalOutcome(const ReplayJob& job) {
 OrderedStage::OrderedStage(const Options& options, const ConvertSettings& settings,
                            DeckClaims* claims, TempSlot* slot, RunStop* stop)
     : options_(options), settings_(settings), claims_(claims), slot_(slot), stop_(stop),
-      progress_(!options.quiet && isatty(STDERR_FILENO)), stdoutIsTerminal_(isatty(STDOUT_FILENO)) {
-    static char outputBuffer[JSON_OUTPUT_BUFFER_SIZE];
-    setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
-}
+      progress_(!options.quiet && isatty(STDERR_FILENO)), stdoutIsTerminal_(isatty(STDOUT_FILENO)),
+      output_(STDOUT_FILENO) {}
 
 // A closed output ends the run quietly; any other failure is said once.
 void OrderedStage::OutputFailed(int error) {
@@ -85,8 +79,8 @@ void OrderedStage::WriteOutput(const std::string& text) {
     if (stdoutIsTerminal_) {
         progress_.Clear();
     }
-    if (fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
-        OutputFailed(errno);
+    if (int error = output_.Write(text)) {
+        OutputFailed(error);
     }
 }
 
@@ -95,8 +89,8 @@ void OrderedStage::FlushOutput() {
     if (outputClosed_ || !options_.json) {
         return;
     }
-    if (fflush(stdout) != 0) {
-        OutputFailed(errno);
+    if (int error = output_.Flush()) {
+        OutputFailed(error);
     }
 }
 

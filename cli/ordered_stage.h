@@ -5,6 +5,7 @@
 
 #include "convert_job.h"
 #include "deck_claims.h"
+#include "line_output.h"
 #include "options.h"
 #include "progress_bar.h"
 #include "replay_job.h"
@@ -43,6 +44,7 @@ class OrderedStage {
     RunStop* stop_;
     ProgressBar progress_;
     bool stdoutIsTerminal_;
+    LineOutput output_;
     RunCounts counts_;
     uint64_t reported_ = 0;
     bool outputClosed_ = false;

@@ -1,6 +1,7 @@
 """Input a stranger controls, through the real command: names that would act on a terminal or
 forge a line, paths that reach one deck file by other spellings, and whatever stands where a
 deck file or a replay should be."""
+import json
 import os
 import subprocess
 import unittest
@@ -78,6 +79,42 @@ HOSTILE_CASES = [
 class HostileTest(ScratchTestCase):
     def test_hostile_cases(self):
         self.check_cases(HOSTILE_CASES)
+
+
+class DryRunTest(ScratchTestCase):
+    def test_no_clobber_keeps_only_what_it_would_keep(self):
+        """A folder in the way is not kept: the run would fail to write there."""
+        self.place({"x.rep": "two", "x.rep1.ydk/keep": b"", "old": OLD})
+        os.symlink("old", os.path.join(self.scratch, "x.rep2.ydk"))
+        run = run_pelmora(["--json", "--dry-run", "-n", "x.rep"], self.scratch)
+        (item,) = [json.loads(line) for line in run.stdout.splitlines()]
+        self.assertEqual([deck["state"] for deck in item["decks"]], ["not-written", "kept"])
+
+
+class SharedLogTest(ScratchTestCase):
+    REPLAY_COUNT = 1000  # about 400 KB of JSON, so that the output is written many times
+
+    def test_every_line_whole_in_a_log_both_outputs_share(self):
+        """`> log 2>&1`: every line is a JSON object or one of the command's own lines."""
+        names = ["r%04d.rep" % i for i in range(self.REPLAY_COUNT)]
+        # Every other replay damaged, for a line on standard error between JSON lines.
+        self.place({name: ("damaged" if i % 2 else "two") for i, name in enumerate(names)})
+        log_path = os.path.join(self.scratch, "log")
+        with open(log_path, "wb") as log:
+            completed = subprocess.run([PELMORA, "--json", "--dry-run", "-"], cwd=self.scratch,
+                                       input="".join(n + "\n" for n in names).encode(),
+                                       stdout=log, stderr=log, timeout=120)
+        self.assertEqual(completed.returncode, 1)
+        with open(log_path, "rb") as log:
+            lines = log.read().decode().splitlines()
+        objects = []
+        for line in lines:
+            if line.startswith("pelmora: "):
+                self.assertRegex(line, r"^pelmora: (r\d{4}\.rep: damaged: .*; 2 of 2 decks read"
+                                       r"|\d+ converted, .* \(dry run\))$")
+            else:
+                objects.append(json.loads(line))
+        self.assertEqual([item["path"]["text"] for item in objects], names)
 
 
 class UnwritableHelpTest(ScratchTestCase):

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the release in dist/: Pelmora-win32.zip (Pelmora.exe, LZMA.dll, README.txt,
-# LICENSE.txt), the command's pelmora_V_amd64.deb and the page's pelmora-web.zip, with
+# LICENSE.txt), the command's pelmora_V_amd64.deb, the page's pelmora-web.zip and the
+# JavaScript package's pelmora-V.tgz, with
 # SHA256SUMS over them and BUILDINFO.txt beside. One commit gives the same bytes wherever, whenever and by whomever it
 # is built. Run after building the windows preset (`make dist` does both).
 set -euo pipefail
@@ -69,6 +70,11 @@ cp "$release_tree"/package/pelmora_*.deb "$dist/"
 
 "$root/scripts/build-web.sh" "$root/build/web"
 "$root/scripts/dist-zip.sh" "$dist/pelmora-web.zip" "$root/build/web"
+# The JavaScript package, packed by npm in the page's Emscripten tree (js/pack_package.cmake
+# stages its files with mode 0644).
+rm -f "$root"/build/web.build/core/js/pelmora-*.tgz
+cmake --build "$root/build/web.build/core" --target pelmora_js_package
+cp "$root"/build/web.build/core/js/pelmora-*.tgz "$dist/"
 
 (cd "$dist" && sha256sum -- * >SHA256SUMS)
 "$root/scripts/dist-buildinfo.sh" >"$dist/BUILDINFO.txt"

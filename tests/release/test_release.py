@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Reads back the two releases that build_release_twice.sh made: the same bytes from both, the
-checksums and the build information, the command's Debian package (lintian too), and the
-licence in what is shipped.
+checksums and the build information, the command's Debian package (lintian too), the
+JavaScript package (installed and run), and the licence in what is shipped.
 
 Usage: test_release.py CONFIG.json [unittest arguments, e.g. a TestCase name]
 CONFIG names "source_dir", "first" and "second" (the two clones), "make_replay" and
@@ -275,6 +275,73 @@ class DebianPackageTest(unittest.TestCase):
     def test_version_is_the_version_block(self):
         result = run([self.command, "--version"], text=True)
         self.assertIn(version_numbers(), result.stdout.replace(", ", "."))
+
+
+def npm_version():
+    """The package's version: a.b.c.d of the version block as a.b.(1000 c + d)."""
+    a, b, c, d = (int(number) for number in version_numbers().split("."))
+    return f"{a}.{b}.{1000 * c + d}"
+
+
+class JavaScriptPackageTest(unittest.TestCase):
+    FILES = ["LICENSE", "README.md", "browser.js", "converter.js", "node.js", "package.json",
+             "pelmora.d.ts", "pelmora.js", "pelmora.wasm", "replay_messages.js"]
+    # Converts each replay named on the command line, writing its deck files beside it.
+    CONVERT = """
+import { readFileSync, writeFileSync } from 'node:fs';
+import { createConverter, deckFileName } from 'pelmora';
+const converter = await createConverter();
+for (const path of process.argv.slice(2)) {
+    const result = converter.readReplay(readFileSync(path));
+    if (result.outcome !== 'converted') throw new Error(`${path}: ${result.message}`);
+    for (const deck of result.decks) writeFileSync(deckFileName(path, deck.number), deck.text);
+}
+"""
+
+    def setUp(self):
+        self.tarball = os.path.join(dist_dir("first"), f"pelmora-{npm_version()}.tgz")
+        self.assertTrue(os.path.isfile(self.tarball), f"{self.tarball} is missing")
+
+    def test_holds_its_files_each_of_mode_0644(self):
+        self.assertEqual(glob.glob(os.path.join(dist_dir("first"), "*.tgz")), [self.tarball])
+        with tarfile.open(self.tarball) as archive:
+            members = archive.getmembers()
+            self.assertEqual(sorted(member.name for member in members),
+                             [f"package/{name}" for name in self.FILES])
+            for member in members:
+                with self.subTest(member=member.name):
+                    self.assertTrue(member.isfile())
+                    self.assertEqual(member.mode, 0o644)
+            manifest = json.load(archive.extractfile("package/package.json"))
+        self.assertEqual((manifest["name"], manifest["version"], manifest["type"]),
+                         ("pelmora", npm_version(), "module"))
+        self.assertEqual(manifest["exports"]["."],
+                         {"types": "./pelmora.d.ts", "node": "./node.js", "default": "./browser.js"})
+
+    def test_installed_it_writes_the_deck_files_of_a_replay(self):
+        with tempfile.TemporaryDirectory() as work:
+            with open(os.path.join(work, "package.json"), "w") as manifest:
+                json.dump({"private": True, "type": "module"}, manifest)
+            run(["npm", "install", "--ignore-scripts", "--no-audit", "--no-fund", self.tarball],
+                cwd=work)
+            script = os.path.join(work, "convert.mjs")
+            with open(script, "w") as file:
+                file.write(self.CONVERT)
+            replays = []
+            for decks, options in (("two", []), ("four", ["--options", "0x20"])):
+                replay = os.path.join(work, f"{decks}.rep")
+                run([CONFIG["make_replay"], *options, replay])
+                os.mkdir(os.path.join(work, decks))
+                os.link(replay, os.path.join(work, decks, f"{decks}.rep"))
+                run([CONFIG["convert_native"], os.path.join(work, decks, f"{decks}.rep")])
+                replays.append((replay, 4 if decks == "four" else 2))
+            run(["node", script, *(replay for replay, _ in replays)], cwd=work)
+            for replay, count in replays:
+                folder, name = os.path.split(replay)
+                native = os.path.join(folder, name.split(".")[0], name)
+                for number in range(1, count + 1):
+                    with self.subTest(replay=name, deck=number):
+                        self.assertEqual(read(f"{replay}{number}.ydk"), read(f"{native}{number}.ydk"))
 
 
 class LintianTest(unittest.TestCase):

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmark programs in the native tree and runs them: ConvertReplayFile on 1,000
 # replays through each decoder against the liblzma floor, the peak memory of one conversion,
-# and the command on 1,000 and 10,000 replays. Ends with one ratio line per body size and
-# decoder, and the command's lines. PELMORA_BENCH_DIR chooses
+# the command on 1,000 and 10,000 replays, and the page and the JavaScript package against
+# it. Ends with one ratio line per body size and decoder, and the command's, the page's and
+# the package's lines. PELMORA_BENCH_DIR chooses
 # where the replays go (default: /dev/shm when it is a roomy tmpfs, else TMPDIR or /tmp).
 set -euo pipefail
 
@@ -42,6 +43,9 @@ while IFS= read -r line; do
     ratios+=("$line")
 done < <(grep -E '^(cli/floor|batch/serial|batch peak memory) ' "$log")
 ratios+=("$(scripts/bench-web.sh | tee /dev/stderr | grep '^web/native ')") || status=1
+cmake --build --preset native --target js_package make_replay >/dev/null
+ratios+=("$(/usr/bin/python3 -B scripts/bench_js.py build/native "$PELMORA_BENCH_DIR" |
+    tee /dev/stderr | grep '^js/native ')") || status=1
 for line in "${ratios[@]}"; do
     echo "$line"
 done

@@ -81,6 +81,18 @@ class HostileTest(ScratchTestCase):
         self.check_cases(HOSTILE_CASES)
 
 
+class JsonMessageTest(ScratchTestCase):
+    def test_the_message_is_the_line_as_printed(self):
+        """The message quotes names as standard error does; the paths stay JSON strings."""
+        self.place({"a/x\ny.rep": "two", "b/x\ny.rep": "four"})
+        run = run_pelmora(["--json", "-o", "out", "a", "b"], self.scratch)
+        objects = [json.loads(line) for line in run.stdout.splitlines()]
+        self.assertEqual(objects[1]["path"], {"text": "b/x\ny.rep"})
+        self.assertEqual(objects[1]["message"], "name clash: 'out/x'$'\\n''y.rep1.ydk' is also "
+                                                "the deck file of 'a/x'$'\\n''y.rep'")
+        self.assertEqual(run.lines, ["pelmora: 'b/x'$'\\n''y.rep': " + objects[1]["message"]])
+
+
 class DryRunTest(ScratchTestCase):
     def test_no_clobber_keeps_only_what_it_would_keep(self):
         """A folder in the way is not kept: the run would fail to write there."""

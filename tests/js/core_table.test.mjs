@@ -10,9 +10,13 @@ import {
     caseBytes, comparable, DEFAULT_MAX_BODY_SIZE, NO_BODY_LIMIT, nativeReports,
 } from './cases.mjs';
 
-// A 4 GiB body buffer cannot be had in 32 bits, where a 64-bit process reserves one and reads
-// the decks: the page's too-large, as on 32-bit Windows.
-const WASM32_TOO_LARGE = { [NO_BODY_LIMIT]: ['page/body-size-4-GiB.rep'] };
+// Where a 64-bit process reserves a body and reads its decks, wasm32 has no room for a body of
+// 2 GiB or more: the page's too-large, as on 32-bit Windows.
+const WASM32_ROOM = 2 ** 31;
+
+function wasm32TooLarge(expected, limit) {
+    return limit === NO_BODY_LIMIT && expected.declaredBodyBytes >= WASM32_ROOM;
+}
 
 const converter = await createConverter();
 
@@ -20,11 +24,14 @@ for (const limit of [DEFAULT_MAX_BODY_SIZE, 1000, NO_BODY_LIMIT]) {
     test(`every replay as the native core reads it, under a body limit of ${limit}`, async (t) => {
         const native = nativeReports(limit);
         assert.ok(native.replays.length > 30, 'the table is there');
+        if (limit === NO_BODY_LIMIT) {
+            assert.ok(native.replays.some((expected) => wasm32TooLarge(expected, limit)));
+        }
         for (const expected of native.replays) {
             const bytes = await caseBytes(expected.file);
             const result = converter.readReplay(bytes, { maxBodySize: limit });
             await t.test(expected.file, () => {
-                if (WASM32_TOO_LARGE[limit]?.includes(expected.file)) {
+                if (wasm32TooLarge(expected, limit)) {
                     assert.notEqual(expected.decks.length, 0, 'the 64-bit core reads its decks');
                     assert.equal(result.outcome, 'too-large');
                     assert.deepEqual(result.decks, []);

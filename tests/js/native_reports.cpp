@@ -18,14 +18,15 @@
 
 namespace {
 
-// The deck texts hold only printable ASCII and CR LF; anything else is escaped all the same.
+// The deck texts hold only printable ASCII and CR LF, the fixtures' names UTF-8, which passes
+// as it is.
 std::string JsonString(const char* text) {
     std::string json = "\"";
     for (const char* c = text; *c; c++) {
         if (*c == '"' || *c == '\\') {
             json += '\\';
             json += *c;
-        } else if (uint8_t(*c) < 0x20 || uint8_t(*c) >= 0x7F) {
+        } else if (uint8_t(*c) < 0x20 || *c == 0x7F) {
             char escape[8];
             snprintf(escape, sizeof escape, "\\u%04x", unsigned(uint8_t(*c)));
             json += escape;

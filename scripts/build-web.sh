@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the page into a folder of static files (default build/web): the conversion core in
 # WebAssembly (CMake's `web` preset), the page's own files, the zip library from the lock
-# file, the licences and the program's icon. The same sources give the same bytes: fixed
+# file, the licences, the program's icon (and larger ones for the manifest) and the service
+# worker that keeps them all for use offline. The same sources give the same bytes: fixed
 # flags, no build paths inside, every file dated to the last commit.
 set -euo pipefail
 
@@ -33,8 +34,17 @@ if [[ -f LICENSE ]]; then
     cp LICENSE "$out/LICENSE.txt"
 fi
 
-cp web/index.html web/page.css web/*.js "$out/"
+cp web/index.html web/page.css web/manifest.webmanifest web/*.js "$out/"
 /usr/bin/python3 -B resources/make_icon.py "$out/pelmora.ico"
+for size in 192 512; do
+    /usr/bin/python3 -B resources/make_icon.py "$out/pelmora-$size.png" "$size"
+done
+# The service worker keeps every other file of the page, under a version that is their digest.
+mapfile -t cached < <(cd "$out" && LC_ALL=C ls | grep -vx service_worker.js)
+version=$(cd "$out" && sha256sum -- "${cached[@]}" | sha256sum | cut -c 1-16)
+names=$(printf "'%s', " "${cached[@]}")
+sed -e "s/@PELMORA_BUILD@/$version/" -e "s|@PELMORA_FILES@|${names%, }|" \
+    web/service_worker.js >"$out/service_worker.js"
 
 stamp=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 0)}
 chmod 644 "$out"/*

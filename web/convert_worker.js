@@ -1,157 +1,164 @@
-// The page's worker, a module worker: reads each replay file it is given and runs the
-// WebAssembly core on it, so that the page stays responsive. Posts the replays back in the
-// order given, a few at a time, and the batch's own time at its end.
-import createPelmoraCore from './pelmora_core.js';
-import { TOO_LARGE, UNREADABLE } from './outcome_words.js';
+// One of the page's workers, a module worker: converts the replays the pool hands it, in the
+// order given, within the memory the pool allows it, and posts their results back a few at a
+// time. A replay that needs more than that allowance goes back to the pool, which runs it when
+// the budget has room.
+import { createConverter } from './page_converter.js';
+import { CONVERTED, TOO_LARGE, UNREADABLE, WRITE_FAILED } from './outcome_words.js';
 
+const MIB = 1024 * 1024;
 // Larger files are not read at all: no replay comes near it, and the copy into the core's
-// memory would take as much again.
-const FILE_SIZE_CAP = 256 * 1024 * 1024;
-// Replays posted together, so that a batch of thousands is not thousands of messages.
-const REPLAYS_PER_POST = 25;
-// Each read waits on the browser's file thread: reads run ahead of the conversion, many at
+// memory would take as much again. It is the page's body limit too.
+const FILE_SIZE_CAP = 256 * MIB;
+const BODY_LIMIT = FILE_SIZE_CAP;
+// A probe's limit: only the first bytes of any body larger than the probe are unpacked.
+const PROBE_LIMIT = 0;
+// The codes listed for a deck; a crafted deck may hold millions.
+const LISTED_CODES = 1000;
+// What the lists of codes posted beside the texts take at most: a code and its count each.
+const CODE_LISTS_BYTES = 4 * 2 * LISTED_CODES * 8;
+const RESULTS_PER_POST = 16;
+// Each read waits on the browser's file thread: reads run ahead of the conversion, a few at
 // once, so that their waits overlap. Bounded in number and in bytes held.
-const READS_AHEAD = 32;
-const BYTES_AHEAD = 64 * 1024 * 1024;
+const READS_AHEAD = 8;
+const BYTES_AHEAD = 8 * MIB;
 
-// The word offsets of the core's PageResult and PageDeck (web/wasm_entry.cpp).
-const RESULT = { outcomeWord: 0, declaredBodySize: 1, producedBodySize: 2,
-    declaredDeckCount: 3, deckCount: 4, decks: 5 };
-const DECK = { mainCodes: 0, mainCount: 1, extraCodes: 2, extraCount: 3, text: 4,
-    textLength: 5, suffix: 6, words: 8 };
-const MAX_DECK_RECORDS = 4;
-const RESULT_WORDS = RESULT.decks + MAX_DECK_RECORDS * DECK.words;
+const converterPromise = createConverter();
+const jobs = [];
+const reads = [];
+let limit = 0;
+let running = false;
 
-const corePromise = createPelmoraCore();
-let queue = Promise.resolve();
-corePromise.then(() => self.postMessage({ type: 'ready' }),
+converterPromise.then(
+    (converter) => self.postMessage({ type: 'ready', memory: converter.memoryBytes() }),
     (error) => self.postMessage({ type: 'failed', message: String(error) }));
 
-// `count` card codes at `at`, little-endian words, copied out of the core's memory.
-function copyCodes(core, at, count) {
-    const view = new DataView(core.HEAPU8.buffer, at, 4 * count);
-    const codes = new Uint32Array(count);
-    for (let i = 0; i < count; i++) {
-        codes[i] = view.getUint32(4 * i, true);
-    }
-    return codes;
-}
-
-function copyDecks(core, at, words, transfers) {
-    const decks = [];
-    for (let i = 0; i < words[RESULT.deckCount]; i++) {
-        const deck = RESULT.decks + i * DECK.words;
-        const textAt = words[deck + DECK.text];
-        let text = null;
-        if (textAt) {
-            text = core.HEAPU8.slice(textAt, textAt + words[deck + DECK.textLength]);
-            transfers.push(text.buffer);
-        }
-        decks.push({
-            number: i + 1,
-            suffix: core.UTF8ToString(at + 4 * (deck + DECK.suffix)),
-            main: copyCodes(core, words[deck + DECK.mainCodes], words[deck + DECK.mainCount]),
-            extra: copyCodes(core, words[deck + DECK.extraCodes], words[deck + DECK.extraCount]),
-            text,
-        });
-    }
-    return decks;
-}
-
-// A file's bytes, or null when the browser cannot read it.
-function readFile(file) {
-    return file.arrayBuffer().then((buffer) => new Uint8Array(buffer), () => null);
-}
-
 // A file to read: there is one, and it is within the cap.
-function isReadable(item) {
-    return item.file !== null && item.file.size <= FILE_SIZE_CAP;
+function isReadable(job) {
+    return job.file !== null && job.file.size <= FILE_SIZE_CAP;
 }
 
-function readSize(item) {
-    return isReadable(item) ? item.file.size : 0;
+function readSize(job) {
+    return isReadable(job) ? job.file.size : 0;
 }
 
-// One replay's report, in the words of the core's outcomes; `bytes` null when unreadable.
-function convertFile(core, item, bytes, transfers) {
-    const result = {
-        path: item.path,
-        name: item.name,
-        state: '',
-        tooLargeToRead: false,
-        fileSizeCap: FILE_SIZE_CAP,
-        declaredBodySize: 0,
-        producedBodySize: 0,
-        declaredDeckCount: 0,
-        decks: [],
-    };
-    if (item.file !== null && !isReadable(item)) {
-        result.state = TOO_LARGE;
-        result.tooLargeToRead = true;
-        return result;
+// A file's bytes, or null when there is none to read or the browser cannot read it.
+function readFile(job) {
+    if (!isReadable(job)) {
+        return Promise.resolve(null);
     }
-    if (!bytes) {
-        result.state = UNREADABLE;
-        return result;
+    return job.file.arrayBuffer().then((buffer) => new Uint8Array(buffer), () => null);
+}
+
+// Starts the reads of the jobs ahead: the next one always, more within the bounds.
+function readAhead() {
+    let bytes = 0;
+    for (let i = 0; i < reads.length; i++) {
+        bytes += readSize(jobs[i]);
     }
-    const loadBuffer = core._PageLoadBuffer(bytes.length);
-    let at = 0;
-    if (loadBuffer) {
-        // Taken after the allocation, which may have grown the memory under an older view.
-        core.HEAPU8.set(bytes, loadBuffer);
-        at = core._PageReadReplay(loadBuffer, bytes.length);
+    while (reads.length < jobs.length &&
+           (reads.length === 0 || (reads.length < READS_AHEAD && bytes < BYTES_AHEAD))) {
+        const job = jobs[reads.length];
+        reads.push(readFile(job));
+        bytes += readSize(job);
     }
-    if (!at) {
-        result.state = TOO_LARGE;
-        return result;
+}
+
+// `tooLarge` says why a replay is too large: 'file' (over the cap, not read), 'body-limit'
+// (its body is over the page's limit), 'budget' (over what the memory budget allows) or
+// 'memory' (no memory could be had within them); `limit` is the cap or limit in bytes.
+function emptyResult(index, state) {
+    return { index, state, tooLarge: null, limit: 0, declaredBodySize: 0, producedBodySize: 0,
+        declaredDeckCount: 0, decks: [] };
+}
+
+function tooLargeResult(index, why, declaredBodySize) {
+    return { ...emptyResult(index, TOO_LARGE), tooLarge: why, limit: FILE_SIZE_CAP,
+        declaredBodySize };
+}
+
+// The result of one replay read by the core. A deck whose text could not be made fails the
+// replay's writing: a whole replay is then write-failed, a damaged or short one keeps its word.
+function resultOf(index, read, mode) {
+    if (!read) {
+        return tooLargeResult(index, 'memory', 0);
     }
-    const words = new Uint32Array(core.HEAPU8.buffer, at, RESULT_WORDS).slice();
-    result.state = core.UTF8ToString(words[RESULT.outcomeWord]);
-    result.declaredBodySize = words[RESULT.declaredBodySize];
-    result.producedBodySize = words[RESULT.producedBodySize];
-    result.declaredDeckCount = words[RESULT.declaredDeckCount];
-    result.decks = copyDecks(core, at, words, transfers);
-    core._PageReleaseReplay(at);
+    const result = { ...emptyResult(index, read.outcome), declaredBodySize: read.declaredBodySize,
+        producedBodySize: read.producedBodySize, declaredDeckCount: read.declaredDeckCount,
+        decks: read.decks };
+    if (read.outcome === TOO_LARGE) {
+        result.tooLarge = !read.overBodyLimit ? 'memory' : mode === 'probe' ? 'budget' : 'body-limit';
+        result.limit = BODY_LIMIT;
+    }
+    if (read.outcome === CONVERTED && read.decks.some((deck) => !deck.text)) {
+        result.state = WRITE_FAILED;
+    }
     return result;
 }
 
-async function convertBatch(batch, items) {
-    let core;
-    try {
-        core = await corePromise;
-    } catch (error) {
-        self.postMessage({ type: 'failed', batch, message: String(error) });
-        return;
+// Converts `job`'s bytes, or hands the job back to the pool with what it needs when that is
+// more than this worker may take now. A job the pool placed here is run as placed.
+function convertJob(converter, job, bytes) {
+    if (job.file !== null && !isReadable(job)) {
+        return tooLargeResult(job.index, 'file', 0);
     }
-    const started = performance.now();
-    const reads = [];
-    let readsStarted = 0;
-    let bytesAhead = 0;
-    let replays = [];
-    let transfers = [];
-    for (let i = 0; i < items.length; i++) {
-        // The next file is always read; more run ahead within the bounds.
-        while (readsStarted < items.length && (readsStarted === i ||
-               (readsStarted - i < READS_AHEAD && bytesAhead < BYTES_AHEAD))) {
-            const item = items[readsStarted++];
-            reads.push(isReadable(item) ? readFile(item.file) : null);
-            bytesAhead += readSize(item);
-        }
-        const bytes = await reads[i];
-        reads[i] = null;
-        bytesAhead -= readSize(items[i]);
-        replays.push(convertFile(core, items[i], bytes, transfers));
-        if (replays.length === REPLAYS_PER_POST) {
-            self.postMessage({ type: 'replays', batch, replays }, transfers);
-            replays = [];
-            transfers = [];
+    if (bytes === null) {
+        return emptyResult(job.index, UNREADABLE);
+    }
+    const mode = job.mode || 'body';
+    const maxBodySize = mode === 'probe' ? PROBE_LIMIT : BODY_LIMIT;
+    const need = converter.replayNeed(bytes, { maxBodySize }) + CODE_LISTS_BYTES;
+    if (!job.placed && converter.memoryBytes() + need > limit) {
+        return { index: job.index, deferred: {
+            bodyNeed: need,
+            probeNeed: converter.replayNeed(bytes, { maxBodySize: PROBE_LIMIT }) + CODE_LISTS_BYTES,
+            declaredBodySize: converter.declaredBodySize(bytes),
+        } };
+    }
+    const read = converter.readReplay(bytes, { maxBodySize, listedCodes: LISTED_CODES });
+    return resultOf(job.index, read, mode);
+}
+
+function transfersOf(results) {
+    const transfers = [];
+    for (const result of results) {
+        for (const deck of result.decks || []) {
+            transfers.push(deck.main.pairs.buffer, deck.extra.pairs.buffer);
+            if (deck.text) {
+                transfers.push(deck.text.buffer);
+            }
         }
     }
-    self.postMessage({ type: 'replays', batch, replays }, transfers);
-    self.postMessage({ type: 'done', batch, milliseconds: performance.now() - started });
+    return transfers;
+}
+
+function post(converter, results) {
+    self.postMessage({ type: 'results', memory: converter.memoryBytes(), results },
+        transfersOf(results));
+}
+
+async function run() {
+    running = true;
+    const converter = await converterPromise;
+    let results = [];
+    while (jobs.length) {
+        readAhead();
+        const bytes = await reads[0];
+        const job = jobs.shift();
+        reads.shift();
+        results.push(convertJob(converter, job, bytes));
+        if (results.length === RESULTS_PER_POST || !jobs.length) {
+            post(converter, results);
+            results = [];
+        }
+    }
+    running = false;
 }
 
 self.onmessage = (event) => {
-    const { batch, items } = event.data;
-    queue = queue.then(() => convertBatch(batch, items));
+    const message = event.data;
+    limit = message.limit;
+    jobs.push(...message.jobs);
+    if (!running) {
+        run().catch((error) => self.postMessage({ type: 'failed', message: String(error) }));
+    }
 };

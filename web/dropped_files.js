@@ -48,7 +48,13 @@ function entryFile(entry) {
     return new Promise((resolve, reject) => entry.file(resolve, reject));
 }
 
-async function walkFolder(folder, prefix, found) {
+function entryFileOrNull(entry) {
+    return entryFile(entry).catch(() => null);
+}
+
+// Walks `folder` into `found`, telling `onFound` how many files are found so far. A folder's
+// files are taken all at once rather than one after another.
+async function walkFolder(folder, prefix, found, onFound) {
     let entries;
     try {
         entries = await readAllEntries(folder);
@@ -57,22 +63,24 @@ async function walkFolder(folder, prefix, found) {
         return;
     }
     entries.sort(byName);
-    for (const entry of entries) {
+    const files = await Promise.all(entries.map((entry) =>
+        entry.isDirectory || isDeckFile(entry.name) ? null : entryFileOrNull(entry)));
+    for (let i = 0; i < entries.length; i++) {
+        const entry = entries[i];
         const path = prefix + entry.name;
         if (entry.isDirectory) {
-            await walkFolder(entry, path + '/', found);
+            await walkFolder(entry, path + '/', found, onFound);
         } else if (!isDeckFile(entry.name)) {
-            try {
-                found.push({ file: await entryFile(entry), path, name: entry.name });
-            } catch (error) {
-                found.push(unreadable(path, entry.name));
-            }
+            found.push(files[i] ? { file: files[i], path, name: entry.name }
+                : unreadable(path, entry.name));
         }
     }
+    onFound(found.length);
 }
 
 // Takes what it needs from the drop at once, as the items are gone once the event is over.
-export function droppedFiles(dataTransfer) {
+// `onFound(count)` hears at once when folders are to be walked, and then as files are found.
+export function droppedFiles(dataTransfer, onFound) {
     const taken = [];
     for (const item of dataTransfer.items) {
         if (item.kind !== 'file') {
@@ -81,11 +89,14 @@ export function droppedFiles(dataTransfer) {
         const entry = item.webkitGetAsEntry ? item.webkitGetAsEntry() : null;
         taken.push(entry && entry.isDirectory ? { folder: entry } : { file: item.getAsFile() });
     }
+    if (taken.some(({ folder }) => folder)) {
+        onFound(0);
+    }
     return (async () => {
         const found = [];
         for (const { folder, file } of taken) {
             if (folder) {
-                await walkFolder(folder, '', found);
+                await walkFolder(folder, '', found, onFound);
             } else if (file) {
                 found.push({ file, path: file.name, name: file.name });
             }

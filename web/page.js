@@ -1,33 +1,52 @@
-// The page: takes replays from drops and pickers, has the worker convert them, and lists
-// each with its decks; offers each deck file for saving, and all of them as one zip.
-import { zipSync } from './fflate.js';
+// The page: takes replays from drops and pickers, has the pool of workers convert them, and
+// lists each with its decks, a slice of rows at a time so that the page answers throughout;
+// saves a deck file when its link is used, and all of them as one zip. Keeps its own files
+// for use offline through its service worker.
 import { droppedFiles, pickedFiles, pickedFolder } from './dropped_files.js';
+import { createPool } from './convert_pool.js';
+import { decksZip } from './deck_zip.js';
+import { memoryBudget, poolSize } from './memory_budget.js';
 import { NAME_CLASH } from './outcome_words.js';
 import { WORDS, preferredLanguage } from './page_words.js';
-import { replayRow } from './replay_rows.js';
+import { replayRow, showCodes, wordRow } from './replay_rows.js';
+import { savedNames } from './saved_names.js';
 
 const ZIP_NAME = 'pelmora-decks.zip';
+// Rows are added for at most this long at a time, then the page paints and answers input.
+const SLICE_MILLISECONDS = 8;
+// A saved file's URL outlives the click that starts the saving by this long.
+const URL_SECONDS = 10;
 
 const page = {
     words: WORDS.en,
-    worker: null,
-    results: [],
+    pool: null,
+    replays: [], // in list order, each with its row's nodes once shown
+    queued: [], // results in order, waiting for their rows
     claimedPaths: new Set(), // replays whose deck files are offered, by path
-    total: 0,
-    done: 0,
-    nextBatch: 1,
+    names: null, // the saved names, until the list changes
+    total: 0, // replays handed to the pool since the list was cleared
+    batchStart: 0, // rows there were when the batch in hand started
+    batchStartedAt: 0,
+    reading: null, // the files found so far while folders are read
+    note: '', // what the last drop or pick brought, when it brought nothing
+    rowsShown: null, // watches the rows whose codes are not listed yet
+    rowReplays: new WeakMap(),
 };
 
 function byId(id) {
     return document.getElementById(id);
 }
 
+function offeredReplays() {
+    return page.replays.filter((replay) => replay.decks.some((deck) => deck.zipPath));
+}
+
 function offeredDecks() {
     const decks = [];
-    for (const result of page.results) {
-        for (const deck of result.decks) {
-            if (deck.url) {
-                decks.push({ result, deck });
+    for (const replay of page.replays) {
+        for (const deck of replay.decks) {
+            if (deck.zipPath) {
+                decks.push(deck);
             }
         }
     }
@@ -35,104 +54,154 @@ function offeredDecks() {
 }
 
 // Deck files are named after the replay, so a second replay of the same path would offer
-// files of the same names: it is a name clash, as for the command.
-function offerDecks(result) {
-    const offers = result.decks.some((deck) => deck.text);
-    if (!offers) {
+// files of the same names: it is a name clash, as for the command, and its texts are let go.
+function offerDecks(replay) {
+    if (!replay.decks.some((deck) => deck.text)) {
         return;
     }
-    if (page.claimedPaths.has(result.path)) {
-        result.state = NAME_CLASH;
+    if (page.claimedPaths.has(replay.path)) {
+        page.pool.release(replay);
+        replay.state = NAME_CLASH;
+        replay.clashed = true;
+        for (const deck of replay.decks) {
+            deck.text = null;
+        }
         return;
     }
-    page.claimedPaths.add(result.path);
-    for (const deck of result.decks) {
+    page.claimedPaths.add(replay.path);
+    page.names = null;
+    for (const deck of replay.decks) {
         if (deck.text) {
-            deck.fileName = result.name + deck.suffix;
-            deck.zipPath = result.path + deck.suffix;
-            deck.url = URL.createObjectURL(new Blob([deck.text], { type: 'application/octet-stream' }));
+            deck.zipPath = replay.path + deck.suffix;
         }
     }
+}
+
+function running() {
+    return page.replays.length < page.total;
 }
 
 function showBatchState() {
     const progress = byId('progress');
     const text = byId('progress-text');
-    const running = page.done < page.total;
-    progress.hidden = !running;
-    byId('batch').setAttribute('aria-busy', String(running));
-    if (running) {
-        progress.max = page.total;
-        progress.value = page.done;
-        text.textContent = page.words.progress(page.done, page.total);
+    const busy = running();
+    progress.hidden = !busy;
+    byId('batch').setAttribute('aria-busy', String(busy || page.reading !== null));
+    if (busy) {
+        const done = page.replays.length - page.batchStart;
+        const total = page.total - page.batchStart;
+        progress.max = total;
+        progress.value = done;
+        text.textContent = page.words.progress(done, total);
+    } else if (page.reading !== null) {
+        text.textContent = page.words.reading(page.reading);
+    } else if (page.note) {
+        text.textContent = page.words[page.note];
     } else {
-        text.textContent = page.results.length
-            ? page.words.summary(page.results.length, offeredDecks().length)
+        text.textContent = page.replays.length
+            ? page.words.summary(page.replays.length, offeredDecks().length)
             : '';
     }
-    byId('download-all').disabled = running || offeredDecks().length === 0;
-    byId('clear').disabled = running || page.results.length === 0;
+    byId('download-all').disabled = busy || !offeredDecks().length;
+    byId('clear').disabled = busy || page.replays.length === 0;
 }
 
-function receiveReplays(replays) {
+// Adds rows for the results waiting, for one slice of time, and comes back for the rest.
+function addRows() {
+    const started = performance.now();
     const rows = document.createDocumentFragment();
-    for (const result of replays) {
-        offerDecks(result);
-        page.results.push(result);
-        rows.append(replayRow(result, page.words));
+    while (page.queued.length && performance.now() - started < SLICE_MILLISECONDS) {
+        const replay = page.queued.shift();
+        replay.index = page.replays.length;
+        page.replays.push(replay);
+        const row = replayRow(replay, page.words);
+        page.rowReplays.set(row, replay);
+        page.rowsShown.observe(row);
+        rows.append(row);
     }
     byId('replays').append(rows);
-    page.done += replays.length;
-}
-
-function onWorkerMessage(event) {
-    const message = event.data;
-    if (message.type === 'ready') {
-        // From here on nothing more is fetched: the page works with the network gone.
-        document.body.dataset.core = 'ready';
-    } else if (message.type === 'replays') {
-        receiveReplays(message.replays);
-    } else if (message.type === 'done') {
-        byId('batch').dataset.lastBatchMilliseconds = message.milliseconds.toFixed(1);
-    } else if (message.type === 'failed') {
-        // No batch can be converted then: none is waited for.
-        page.done = page.total;
-        showWarning(page.words.coreFailed + message.message);
+    if (page.queued.length) {
+        setTimeout(addRows, 0);
+    } else if (!running()) {
+        byId('batch').dataset.lastBatchMilliseconds =
+            (performance.now() - page.batchStartedAt).toFixed(1);
     }
     showBatchState();
+}
+
+function receiveResults(results) {
+    const first = !page.queued.length;
+    for (const { item, result } of results) {
+        const replay = { ...result, path: item.path, name: item.name, clashed: false };
+        offerDecks(replay);
+        page.queued.push(replay);
+    }
+    if (first) {
+        setTimeout(addRows, 0);
+    }
 }
 
 function convert(items) {
-    if (!items.length) {
-        return;
+    page.reading = null;
+    page.note = items.length ? '' : 'nothingFound';
+    if (items.length) {
+        if (!running()) {
+            page.batchStart = page.replays.length;
+            page.batchStartedAt = performance.now();
+        }
+        page.total += items.length;
+        page.pool.convert(items);
     }
-    page.total += items.length;
     showBatchState();
-    page.worker.postMessage({ batch: page.nextBatch++, items });
+}
+
+function showFound(count) {
+    page.reading = count;
+    showBatchState();
+}
+
+// A deck file's bytes get a URL only when its link is used, under the name decided then.
+function prepareLink(link) {
+    const replay = page.replays[Number(link.dataset.replay)];
+    const deck = replay.decks[Number(link.dataset.deck) - 1];
+    if (!page.names) {
+        page.names = savedNames(offeredReplays().map((r) => ({
+            name: r.name, path: r.path, decks: r.decks.filter((d) => d.zipPath) })));
+    }
+    const url = URL.createObjectURL(new Blob([deck.text], { type: 'application/octet-stream' }));
+    link.href = url;
+    link.download = page.names.get(deck);
+    setTimeout(() => URL.revokeObjectURL(url), URL_SECONDS * 1000);
+}
+
+function onLinkUsed(event) {
+    const link = event.target.closest('a.save');
+    if (link) {
+        prepareLink(link);
+    }
 }
 
 function downloadAll() {
-    const entries = {};
-    for (const { deck } of offeredDecks()) {
-        entries[deck.zipPath] = deck.text;
-    }
-    const zip = new Blob([zipSync(entries)], { type: 'application/zip' });
+    const zip = new Blob([decksZip(offeredDecks())], { type: 'application/zip' });
     const link = document.createElement('a');
     link.href = URL.createObjectURL(zip);
     link.download = ZIP_NAME;
     link.click();
-    setTimeout(() => URL.revokeObjectURL(link.href), 0);
+    setTimeout(() => URL.revokeObjectURL(link.href), URL_SECONDS * 1000);
 }
 
 function clearList() {
-    for (const { deck } of offeredDecks()) {
-        URL.revokeObjectURL(deck.url);
-    }
-    page.results = [];
+    page.replays = [];
     page.claimedPaths.clear();
-    page.total = page.done = 0;
+    page.names = null;
+    page.total = page.batchStart = 0;
+    page.note = '';
+    page.pool.clear();
+    page.rowsShown.disconnect();
     byId('replays').replaceChildren();
     showBatchState();
+    // The button is disabled now: focus goes to the first way of adding replays.
+    byId('choose-files').focus();
 }
 
 function showWords(language) {
@@ -143,7 +212,9 @@ function showWords(language) {
         node.textContent = page.words[node.dataset.word];
     }
     byId('language').value = language;
-    byId('replays').replaceChildren(...page.results.map((r) => replayRow(r, page.words)));
+    for (const replay of page.replays) {
+        wordRow(replay, page.words);
+    }
     showBatchState();
 }
 
@@ -151,6 +222,12 @@ function showWarning(text) {
     const warning = byId('warning');
     warning.textContent = text;
     warning.hidden = false;
+}
+
+function onFailure(message) {
+    page.total = page.replays.length + page.queued.length;
+    showWarning(page.words.coreFailed + message);
+    showBatchState();
 }
 
 function listen() {
@@ -166,6 +243,10 @@ function listen() {
     }
     byId('download-all').addEventListener('click', downloadAll);
     byId('clear').addEventListener('click', clearList);
+    const list = byId('replays');
+    for (const type of ['click', 'auxclick', 'contextmenu']) {
+        list.addEventListener(type, onLinkUsed);
+    }
 
     // The whole page takes drops, so that a near miss never opens the file instead.
     const zone = byId('drop-zone');
@@ -181,8 +262,30 @@ function listen() {
     document.addEventListener('drop', (event) => {
         event.preventDefault();
         zone.classList.remove('dragging');
-        droppedFiles(event.dataTransfer).then(convert);
+        droppedFiles(event.dataTransfer, showFound).then(convert);
     });
+}
+
+// A row's codes are listed when it first comes near the screen.
+function watchRows() {
+    page.rowsShown = new IntersectionObserver((entries) => {
+        for (const entry of entries) {
+            if (entry.isIntersecting) {
+                page.rowsShown.unobserve(entry.target);
+                showCodes(page.rowReplays.get(entry.target), page.words);
+            }
+        }
+    }, { rootMargin: '50% 0px' });
+}
+
+function keepOffline() {
+    if (!('serviceWorker' in navigator)) {
+        return;
+    }
+    navigator.serviceWorker.register('service_worker.js')
+        .then(() => navigator.serviceWorker.ready)
+        .then(() => { document.body.dataset.offline = 'ready'; },
+            () => { document.body.dataset.offline = 'unavailable'; });
 }
 
 function start() {
@@ -194,10 +297,20 @@ function start() {
         }
         return;
     }
-    page.worker = new Worker('convert_worker.js', { type: 'module' });
-    page.worker.addEventListener('message', onWorkerMessage);
-    page.worker.addEventListener('error', (event) => showWarning(page.words.coreFailed + event.message));
+    const budget = memoryBudget(navigator.deviceMemory);
+    const size = poolSize(navigator.hardwareConcurrency, budget);
+    document.body.dataset.memoryBudget = String(budget);
+    document.body.dataset.workers = String(size);
+    page.pool = createPool({
+        size,
+        budget,
+        onReady: () => { document.body.dataset.core = 'ready'; },
+        onResults: receiveResults,
+        onFailure,
+    });
+    watchRows();
     listen();
+    keepOffline();
 }
 
 start();

@@ -3,6 +3,15 @@
 
 const MIB = 1024 * 1024;
 
+function plural(count, one, many) {
+    return `${count} ${count === 1 ? one : many}`;
+}
+
+function numberList(numbers, and) {
+    return numbers.length === 1 ? String(numbers[0])
+        : `${numbers.slice(0, -1).join(', ')}${and}${numbers[numbers.length - 1]}`;
+}
+
 export const WORDS = {
     en: {
         heading: 'Pelmora: replays to deck files',
@@ -13,17 +22,25 @@ export const WORDS = {
         chooseFolder: 'Choose a folder…',
         downloadAll: 'Download all (.zip)',
         clear: 'Clear the list',
-        privacy: 'The replays are read in this browser and never leave your computer.',
+        privacy: 'The replays are read in this browser and never leave your computer. ' +
+            'Once loaded, the page works offline too.',
         noWasm: 'This browser cannot run WebAssembly, which the page needs to read replays. ' +
             'A current Chrome, Edge, Firefox or Safari can.',
         coreFailed: 'The converter could not be started: ',
         progress: (done, total) => `Converting: ${done} of ${total}`,
-        summary: (replays, files) => `${replays} replays, ${files} deck files.`,
+        reading: (found) => `Reading the folder: ${plural(found, 'file', 'files')} found so far…`,
+        nothingFound: 'No replay found: what was given holds no file, or only deck files (.ydk).',
+        summary: (replays, files) =>
+            `${plural(replays, 'replay', 'replays')}, ${plural(files, 'deck file', 'deck files')}.`,
         deck: (number) => `Deck ${number}`,
         counts: (main, extra) => `main ${main}, extra ${extra}`,
         main: 'main:',
         extra: 'extra:',
-        save: (name) => `Save ${name}`,
+        more: (count) => `and ${plural(count, 'more code', 'more codes')}`,
+        save: 'Save',
+        deckFailed: 'its file could not be made',
+        shortened: (name) => `The name is too long for a file name: its deck files are saved ` +
+            `under a shortened one, such as ${name}.`,
         states: {
             'converted': 'converted',
             'damaged': 'damaged',
@@ -31,6 +48,7 @@ export const WORDS = {
             'short-body': 'short body',
             'too-large': 'too large',
             'unreadable': 'cannot be read',
+            'write-failed': 'write failed',
             'name-clash': 'name taken',
         },
         messages: {
@@ -42,13 +60,21 @@ export const WORDS = {
                 ? `The body ends before its decks: ${r.decks.length} of ` +
                   `${r.declaredDeckCount} decks read.`
                 : 'The body ends before its decks: no deck read.',
-            'too-large': (r) => r.tooLargeToRead
-                ? `The file is larger than ${r.fileSizeCap / MIB} MiB: too large to read.`
-                : `No memory could be had for its body of ${r.declaredBodySize} bytes.`,
+            'too-large': (r) => ({
+                'file': () => `The file is larger than ${r.limit / MIB} MiB: too large to read.`,
+                'body-limit': () => `Its body of ${r.declaredBodySize} bytes is over the page's ` +
+                    `limit of ${r.limit / MIB} MiB.`,
+                'budget': () => `Reading it would take more memory than the page's budget of ` +
+                    `${r.limit / MIB} MiB (its body: ${r.declaredBodySize} bytes).`,
+                'memory': () => `No memory could be had for its body of ${r.declaredBodySize} bytes.`,
+            })[r.tooLarge](),
             'unreadable': () => 'The browser could not read this file.',
             'name-clash': () => 'An earlier replay in the list has the same name, so its deck ' +
                 'files would too: nothing is offered for this one.',
         },
+        decksNotMade: (numbers) => `${numbers.length === 1 ? 'Deck' : 'Decks'} ` +
+            `${numberList(numbers, ' and ')}: no memory could be had for the deck file's text, ` +
+            'so it could not be made.',
     },
     zh: {
         heading: 'Pelmora · 录像转卡组',
@@ -59,16 +85,21 @@ export const WORDS = {
         chooseFolder: '选择文件夹…',
         downloadAll: '全部下载 (.zip)',
         clear: '清空列表',
-        privacy: '录像文件只在本浏览器中读取，不会离开你的电脑。',
+        privacy: '录像文件只在本浏览器中读取，不会离开你的电脑。页面加载后，离线也能使用。',
         noWasm: '本浏览器不能运行 WebAssembly，无法读取录像。请使用新版的 Chrome、Edge、Firefox 或 Safari。',
         coreFailed: '转换程序无法启动：',
         progress: (done, total) => `正在转换：${done}/${total}`,
+        reading: (found) => `正在读取文件夹：已找到文件 ${found} 个…`,
+        nothingFound: '没有找到录像文件：其中没有文件，或只有卡组文件 (.ydk)。',
         summary: (replays, files) => `录像 ${replays} 个，卡组文件 ${files} 个。`,
         deck: (number) => `卡组 ${number}`,
         counts: (main, extra) => `主卡组 ${main}，额外卡组 ${extra}`,
         main: '主卡组：',
         extra: '额外卡组：',
-        save: (name) => `保存 ${name}`,
+        more: (count) => `另有 ${count} 张`,
+        save: '保存',
+        deckFailed: '无法生成卡组文件',
+        shortened: (name) => `文件名太长，卡组文件以缩短的文件名保存，例如 ${name}。`,
         states: {
             'converted': '已转换',
             'damaged': '文件解压失败',
@@ -76,6 +107,7 @@ export const WORDS = {
             'short-body': '内容不完整',
             'too-large': '文件过大',
             'unreadable': '无法读取',
+            'write-failed': '生成失败',
             'name-clash': '重名',
         },
         messages: {
@@ -85,12 +117,17 @@ export const WORDS = {
             'short-body': (r) => r.declaredDeckCount
                 ? `内容在卡组之前结束：读出卡组 ${r.decks.length}/${r.declaredDeckCount} 个。`
                 : '内容在卡组之前结束：没有读出卡组。',
-            'too-large': (r) => r.tooLargeToRead
-                ? `文件大于 ${r.fileSizeCap / MIB} MiB，过大，无法读取。`
-                : `内存不足，无法容纳 ${r.declaredBodySize} 字节的内容。`,
+            'too-large': (r) => ({
+                'file': () => `文件大于 ${r.limit / MIB} MiB，过大，无法读取。`,
+                'body-limit': () => `内容 ${r.declaredBodySize} 字节，超过本页的上限 ${r.limit / MIB} MiB。`,
+                'budget': () => `读取它所需的内存超过本页的内存预算 ${r.limit / MIB} MiB` +
+                    `（内容 ${r.declaredBodySize} 字节）。`,
+                'memory': () => `内存不足，无法容纳 ${r.declaredBodySize} 字节的内容。`,
+            })[r.tooLarge](),
             'unreadable': () => '浏览器无法读取这个文件。',
             'name-clash': () => '列表中前面的录像与它同名，卡组文件也会同名：这个录像不提供卡组文件。',
         },
+        decksNotMade: (numbers) => `卡组 ${numbers.join('、')}：内存不足，无法生成卡组文件。`,
     },
 };
 

@@ -1,18 +1,32 @@
 // One row of the list per replay: its path, its state (the core's outcome word, carried as
 // data-state, beside the body's declared and produced sizes), what happened in words, and
-// each deck with its counts, codes and save link.
+// each deck with its counts, its save link and, once the row is first shown, its codes.
+// Rows are made cheaply and keep their nodes, so that the words of another language are put
+// in place without making them again.
+import { shownName } from './shown_names.js';
+import { isShortened, plainSavedName } from './saved_names.js';
 
-// The codes in the order they first appear, a code that repeats shown once with its count.
-export function codesText(codes) {
-    const counts = new Map();
-    for (const code of codes) {
-        counts.set(code, (counts.get(code) || 0) + 1);
-    }
+// A deck's listed codes in the order they first appear, a code that repeats shown once with
+// its count; `pairs` holds each code and its count.
+export function codesText(list, words) {
     const parts = [];
-    for (const [code, count] of counts) {
+    for (let i = 0; i < list.pairs.length; i += 2) {
+        const [code, count] = [list.pairs[i], list.pairs[i + 1]];
         parts.push(count > 1 ? `${count} × ${code}` : String(code));
     }
+    const listed = listedCount(list);
+    if (listed < list.total) {
+        parts.push(words.more(list.total - listed));
+    }
     return parts.join(', ');
+}
+
+function listedCount(list) {
+    let listed = 0;
+    for (let i = 1; i < list.pairs.length; i += 2) {
+        listed += list.pairs[i];
+    }
+    return listed;
 }
 
 function element(tag, className, text) {
@@ -26,51 +40,130 @@ function element(tag, className, text) {
     return node;
 }
 
-function deckItem(deck, words) {
+function deckItem(replay, deck) {
     const item = element('li', 'deck');
     item.dataset.deck = String(deck.number);
-    item.dataset.main = String(deck.main.length);
-    item.dataset.extra = String(deck.extra.length);
+    item.dataset.main = String(deck.main.total);
+    item.dataset.extra = String(deck.extra.total);
     const head = element('div', 'deck-head');
-    head.append(element('span', 'deck-title', words.deck(deck.number)), ' ',
-        element('span', 'counts', words.counts(deck.main.length, deck.extra.length)));
-    if (deck.url) {
-        const link = element('a', 'save', words.save(deck.fileName));
-        link.href = deck.url;
-        link.download = deck.fileName;
+    const title = element('span', 'deck-title');
+    const counts = element('span', 'counts');
+    head.append(title, ' ', counts);
+    const nodes = { deck, item, title, counts, save: null, failed: null, codes: [] };
+    if (deck.zipPath) {
+        const link = element('a', 'save');
+        link.href = '#';
+        link.dataset.replay = String(replay.index);
+        link.dataset.deck = String(deck.number);
+        nodes.save = element('span', 'save-word');
+        link.append(nodes.save, ' ', shownName(deck.zipPath));
         head.append(' ', link);
+    } else if (!deck.text && !replay.clashed) {
+        item.dataset.state = 'write-failed';
+        nodes.failed = element('span', 'deck-failed');
+        head.append(' ', nodes.failed);
     }
     item.append(head);
-    for (const [codes, kind] of [[deck.main, 'main'], [deck.extra, 'extra']]) {
-        if (codes.length) {
-            const line = element('p', `codes ${kind}`);
-            line.append(element('span', 'kind', words[kind]), ' ',
-                element('span', 'list', codesText(codes)));
-            item.append(line);
-        }
-    }
-    return item;
+    return nodes;
 }
 
-export function replayRow(result, words) {
-    const row = element('li', 'replay');
-    row.dataset.state = result.state;
-    row.dataset.declaredBodySize = String(result.declaredBodySize);
-    row.dataset.producedBodySize = String(result.producedBodySize);
-    const head = element('div', 'replay-head');
-    head.append(element('span', 'path', result.path), ' ',
-        element('span', 'state', words.states[result.state] || result.state));
-    row.append(head);
-    const message = words.messages[result.state];
+function showMessage(replay, words) {
+    const parts = [];
+    const message = words.messages[replay.state];
     if (message) {
-        row.append(element('p', 'message', message(result)));
+        parts.push(message(replay));
     }
-    if (result.decks.length) {
+    const notMade = replay.decks.filter((deck) => !deck.text && !replay.clashed);
+    if (notMade.length) {
+        parts.push(words.decksNotMade(notMade.map((deck) => deck.number)));
+    }
+    if (replay.rowNodes.message) {
+        replay.rowNodes.message.textContent = parts.join(' ');
+    }
+}
+
+function needsMessage(replay) {
+    return replay.state !== 'converted' || replay.decks.some((deck) => !deck.text);
+}
+
+// Puts the words of `words` into a row made by replayRow.
+export function wordRow(replay, words) {
+    const nodes = replay.rowNodes;
+    nodes.label.textContent = words.states[replay.state] || replay.state;
+    showMessage(replay, words);
+    if (nodes.shortened) {
+        nodes.shortened.textContent = words.shortened(plainSavedName(replay.name, '1.ydk'));
+    }
+    for (const deck of nodes.decks) {
+        deck.title.textContent = words.deck(deck.deck.number);
+        deck.counts.textContent = words.counts(deck.deck.main.total, deck.deck.extra.total);
+        if (deck.save) {
+            deck.save.textContent = words.save;
+        }
+        if (deck.failed) {
+            deck.failed.textContent = words.deckFailed;
+        }
+        for (const { kind, label, list, listed } of deck.codes) {
+            label.textContent = words[kind];
+            if (listed < deck.deck[kind].total) {
+                list.textContent = codesText(deck.deck[kind], words);
+            }
+        }
+    }
+}
+
+// The row of `replay`, in the words of `words`, without its codes; its nodes are kept in
+// `replay.rowNodes`.
+export function replayRow(replay, words) {
+    const row = element('li', 'replay');
+    row.dataset.state = replay.state;
+    row.dataset.declaredBodySize = String(replay.declaredBodySize);
+    row.dataset.producedBodySize = String(replay.producedBodySize);
+    const head = element('div', 'replay-head');
+    const label = element('span', 'state');
+    head.append(shownName(replay.path, 'path'), ' ', label);
+    row.append(head);
+    const nodes = { row, label, message: null, shortened: null, decks: [], codesShown: false };
+    if (needsMessage(replay)) {
+        nodes.message = element('p', 'message');
+        row.append(nodes.message);
+    }
+    if (replay.decks.some((deck) => deck.zipPath) && isShortened(replay.name, '1.ydk')) {
+        nodes.shortened = element('p', 'message shortened');
+        row.append(nodes.shortened);
+    }
+    if (replay.decks.length) {
         const list = element('ul', 'decks');
-        for (const deck of result.decks) {
-            list.append(deckItem(deck, words));
+        for (const deck of replay.decks) {
+            const deckNodes = deckItem(replay, deck);
+            nodes.decks.push(deckNodes);
+            list.append(deckNodes.item);
         }
         row.append(list);
     }
+    replay.rowNodes = nodes;
+    wordRow(replay, words);
     return row;
+}
+
+// Fills in a row's codes, once, when it is first shown.
+export function showCodes(replay, words) {
+    const nodes = replay.rowNodes;
+    if (nodes.codesShown) {
+        return;
+    }
+    nodes.codesShown = true;
+    for (const deck of nodes.decks) {
+        for (const kind of ['main', 'extra']) {
+            const list = deck.deck[kind];
+            if (list.total) {
+                const line = element('p', `codes ${kind}`);
+                const label = element('span', 'kind', words[kind]);
+                const shown = element('span', 'list', codesText(list, words));
+                line.append(label, ' ', shown);
+                deck.item.append(line);
+                deck.codes.push({ kind, label, list: shown, listed: listedCount(list) });
+            }
+        }
+    }
 }

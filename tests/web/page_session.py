@@ -30,22 +30,24 @@ WAIT_SECONDS = 120
 DOWNLOAD_TRIES = 4
 DOWNLOAD_SECONDS = 3
 
-# Each row as the page shows it: path, state, message and decks with their links.
+# Each row as the page shows it: path, state, message and decks with their links; a deck's
+# codes are there once its row has been shown (see shown_codes).
 ROWS_SCRIPT = """
 return Array.from(document.querySelectorAll('#replays > .replay'), (row) => ({
     path: row.querySelector('.path').textContent,
     state: row.dataset.state,
     label: row.querySelector('.state').textContent,
-    message: row.querySelector('.message')?.textContent ?? '',
-    declaredBodySize: Number(row.dataset.declaredBodySize),
-    producedBodySize: Number(row.dataset.producedBodySize),
+    message: Array.from(row.querySelectorAll('.message'), (m) => m.textContent).join(' '),
+    declaredBodySize: row.dataset.declaredBodySize,
+    producedBodySize: row.dataset.producedBodySize,
     decks: Array.from(row.querySelectorAll('.deck'), (deck) => ({
         number: Number(deck.dataset.deck),
         main: Number(deck.dataset.main),
         extra: Number(deck.dataset.extra),
+        state: deck.dataset.state ?? '',
         mainCodes: deck.querySelector('.codes.main .list')?.textContent ?? '',
         extraCodes: deck.querySelector('.codes.extra .list')?.textContent ?? '',
-        download: deck.querySelector('a.save')?.download ?? null,
+        link: deck.querySelector('a.save')?.textContent ?? null,
     })),
 }));
 """
@@ -215,34 +217,53 @@ class PageBrowser:
         return self.driver.find_element(By.CSS_SELECTOR, selector).text
 
     def download_file(self, click_script, name):
-        """Runs `click_script` (which clicks a download link) and gives the saved bytes."""
-        target = self.download_dir / name
-        if target.exists():
-            target.unlink()
+        """Runs `click_script` (which clicks a download link) and gives the name the file was
+        saved under and its bytes. `name` is the name, or a script that gives it once the
+        link was clicked."""
         # Chromium drops a download now and then when one follows another closely; a
         # dropped one leaves no trace, so the click is made again.
         for _ in range(DOWNLOAD_TRIES):
+            for old in self.download_dir.iterdir():
+                old.unlink()
             self.driver.execute_script(click_script)
+            saved = name if not name.startswith("return ") else self.driver.execute_script(name)
+            target = self.download_dir / saved
             if poll(lambda: target.exists() and not list(self.download_dir.glob("*.crdownload")),
                     DOWNLOAD_SECONDS):
-                return target.read_bytes()
+                return saved, target.read_bytes()
         raise AssertionError(f"{name} was not saved after {DOWNLOAD_TRIES} clicks")
 
     def download_deck(self, row, deck):
-        """Saves deck `deck` of row `row` (both counted from 0) through its link."""
-        name = self.driver.execute_script(
-            "return document.querySelectorAll('#replays > .replay')[arguments[0]]"
-            ".querySelectorAll('.deck')[arguments[1]].querySelector('a.save').download", row, deck)
-        script = (f"document.querySelectorAll('#replays > .replay')[{row}]"
-                  f".querySelectorAll('.deck')[{deck}].querySelector('a.save').click()")
-        return self.download_file(script, name)
+        """Saves deck `deck` of row `row` (both counted from 0) through its link: gives the
+        name it was saved under and its bytes."""
+        link = (f"document.querySelectorAll('#replays > .replay')[{row}]"
+                f".querySelectorAll('.deck')[{deck}].querySelector('a.save')")
+        return self.download_file(f"{link}.click()", f"return {link}.download")
 
     def download_all(self):
         """Clicks "Download all" and gives the zip's entries: {name: bytes}."""
-        data = self.download_file("document.getElementById('download-all').click()",
-                                  "pelmora-decks.zip")
+        _, data = self.download_file("document.getElementById('download-all').click()",
+                                     "pelmora-decks.zip")
         with zipfile.ZipFile(io.BytesIO(data)) as archive:
             return {name: archive.read(name) for name in archive.namelist()}
+
+    def shown_codes(self, row):
+        """Brings row `row` (counted from 0) onto the screen and gives its decks' codes, as
+        [(main, extra)], once they are listed."""
+        self.driver.execute_script(
+            "document.querySelectorAll('#replays > .replay')[arguments[0]].scrollIntoView()", row)
+        script = """
+            const row = document.querySelectorAll('#replays > .replay')[arguments[0]];
+            const decks = Array.from(row.querySelectorAll('.deck'));
+            const listed = (deck, kind) => Number(deck.dataset[kind]) === 0 ||
+                deck.querySelector(`.codes.${kind} .list`);
+            if (!decks.every((deck) => listed(deck, 'main') && listed(deck, 'extra'))) {
+                return null;
+            }
+            return decks.map((deck) => ['main', 'extra'].map((kind) =>
+                deck.querySelector(`.codes.${kind} .list`)?.textContent ?? ''));
+        """
+        return self.wait_for(lambda: self.driver.execute_script(script, row), "the codes")
 
     def console_errors(self):
         return [e["message"] for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]

@@ -1,9 +1,13 @@
 """The page in a headless Chromium: replays through the picker, through drops of File objects
-and of real files and folders, a batch of 500, both languages, the layout at desktop and
-phone widths, keyboard use, a browser without WebAssembly, the headers it is served with
-and the licences it ships. Every deck file is held against the one the native converter
-writes for the same replay."""
+and of real files and folders, a batch of 5,000, both languages, the layout at desktop and
+phone widths, keyboard use and axe-core's audit, the zip's names as Info-ZIP reads them, the
+page offline and installable, its memory budget against crafted files, a browser without
+WebAssembly, the headers it is served with and the licences it ships. Every deck file is held
+against the one the native converter writes for the same replay."""
+import os
+import random
 import shutil
+import subprocess
 import sys
 import unittest
 import urllib.request
@@ -14,16 +18,31 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.select import Select
 
-from page_session import (PHONE_WIDTH, PageServer, PageTestCase, artifact_path,
-                          convert_natively, deck_files_beside, make_replay)
+from page_session import (CONFIG, DESKTOP, PHONE_WIDTH, PageServer, PageTestCase, artifact_path,
+                          convert_natively, deck_files_beside, make_replay, run)
 
 REPEATED_DECK = "12345678,12345678,12345678,23456789/45678901,45678901"
 NOT_A_REPLAY = b"Not a replay: a note left among the replays.\r\n"
-BATCH_SIZE = 500
+BATCH_SIZE = 5000
 # A File of this many bytes is past the page's cap and is never read.
 PAST_THE_READ_CAP = 257 * 1024 * 1024
+MIB = 1024 * 1024
 # Shipped with the page when the project has one.
 PROJECT_LICENCE = Path(__file__).resolve().parents[2] / "LICENSE"
+
+# Counts the blob URLs the page makes from here on.
+COUNT_URLS_SCRIPT = """
+window.madeUrls = 0;
+const make = URL.createObjectURL.bind(URL);
+URL.createObjectURL = (blob) => { window.madeUrls++; return make(blob); };
+"""
+# Keeps every text the batch line shows from here on.
+WATCH_BATCH_SCRIPT = """
+const text = document.getElementById('progress-text');
+window.batchTexts = [];
+new MutationObserver(() => window.batchTexts.push(text.textContent))
+    .observe(text, { childList: true, characterData: true, subtree: true });
+"""
 
 
 def native_decks(replays, base):
@@ -52,6 +71,27 @@ def mixed_replays(folder):
     return [repeats, four, cut, notes]
 
 
+def copies_of_replays(folder, count, turns="4000"):
+    """`count` replays in `folder`, copies of eight distinct ones."""
+    folder.mkdir(parents=True, exist_ok=True)
+    distinct = [make_replay(folder / f"distinct{seed}.bin", "--seed", str(seed), "--turns", turns)
+                for seed in range(1, 9)]
+    replays = []
+    for i in range(count):
+        replay = folder / f"replay{i:04}.rep"
+        shutil.copyfile(distinct[i % len(distinct)], replay)
+        replays.append(replay)
+    for replay in distinct:
+        replay.unlink()
+    return replays
+
+
+def zero_deck_replay(path, codes):
+    """A body bomb: a replay whose first deck is `codes` codes of 0."""
+    run([CONFIG["write_page_fixtures"], "--zero-deck", codes, path])
+    return Path(path)
+
+
 class PickerTest(PageTestCase):
     def test_rows_show_each_outcome_with_its_decks_and_deck_files(self):
         replays = mixed_replays(self.dir / "in")
@@ -59,23 +99,25 @@ class PickerTest(PageTestCase):
         self.assertEqual(self.browser.text("#drop-text"), "Drop replay files here")
 
         self.browser.pick(replays)
-        rows = {row["path"]: row for row in self.browser.wait_for_rows(4)}
-        self.assertEqual({path: row["state"] for path, row in rows.items()}, {
+        rows = self.browser.wait_for_rows(4)
+        by_path = {row["path"]: row for row in rows}
+        self.assertEqual({path: row["state"] for path, row in by_path.items()}, {
             "repeats.rep": "converted", "four.rep": "converted", "cut.rep": "damaged",
             "notes.txt": "not-a-replay"})
 
-        repeats = rows["repeats.rep"]["decks"]
+        repeats = by_path["repeats.rep"]["decks"]
         self.assertEqual([(d["main"], d["extra"]) for d in repeats], [(4, 2), (1, 1)])
-        self.assertEqual(repeats[0]["mainCodes"], "3 × 12345678, 23456789")
-        self.assertEqual(repeats[0]["extraCodes"], "2 × 45678901")
-        self.assertEqual([d["download"] for d in rows["four.rep"]["decks"]],
-                         [f"four.rep{n}.ydk" for n in range(1, 5)])
-        self.assertIn("2 of 2 decks read", rows["cut.rep"]["message"])
-        self.assertEqual(len(rows["cut.rep"]["decks"]), 2)
-        self.assertIn("not a replay", rows["notes.txt"]["message"])
-        self.assertEqual(rows["notes.txt"]["decks"], [])
+        self.assertEqual(self.browser.shown_codes(0),
+                         [["3 × 12345678, 23456789", "2 × 45678901"], ["7", "8"]])
+        self.assertEqual([d["link"] for d in by_path["four.rep"]["decks"]],
+                         [f"Save four.rep{n}.ydk" for n in range(1, 5)])
+        self.assertIn("2 of 2 decks read", by_path["cut.rep"]["message"])
+        self.assertEqual(len(by_path["cut.rep"]["decks"]), 2)
+        self.assertIn("not a replay", by_path["notes.txt"]["message"])
+        self.assertEqual(by_path["notes.txt"]["decks"], [])
 
-        self.assertEqual(self.browser.download_deck(0, 0), expected["repeats.rep1.ydk"])
+        self.assertEqual(self.browser.download_deck(0, 0),
+                         ("repeats.rep1.ydk", expected["repeats.rep1.ydk"]))
         self.assertEqual(self.browser.download_all(), expected)
         self.assertEqual(self.browser.text("#progress-text"), "4 replays, 8 deck files.")
 
@@ -83,17 +125,35 @@ class PickerTest(PageTestCase):
         replay = make_replay(self.dir / "final.rep")
         self.browser.pick([replay])
         self.browser.wait_for_rows(1)
+        self.assertEqual(self.browser.text("#progress-text"), "1 replay, 2 deck files.")
         self.browser.pick([replay])
         rows = self.browser.wait_for_rows(2)
         self.assertEqual([row["state"] for row in rows], ["converted", "name-clash"])
-        self.assertEqual([d["download"] for d in rows[1]["decks"]], [None, None])
+        self.assertEqual([d["link"] for d in rows[1]["decks"]], [None, None])
         self.assertEqual(set(self.browser.download_all()), {"final.rep1.ydk", "final.rep2.ydk"})
 
-        self.browser.driver.find_element(By.ID, "clear").click()
+        # Cleared by keyboard: the focus goes on to a control, not to the page's body.
+        driver = self.browser.driver
+        driver.execute_script("document.getElementById('clear').focus()")
+        ActionChains(driver).send_keys(Keys.ENTER).perform()
         self.browser.wait_for_rows(0)
-        self.assertFalse(self.browser.driver.find_element(By.ID, "download-all").is_enabled())
+        self.assertEqual(driver.switch_to.active_element.get_attribute("id"), "choose-files")
+        self.assertFalse(driver.find_element(By.ID, "download-all").is_enabled())
         self.browser.pick([replay])
         self.assertEqual([row["state"] for row in self.browser.wait_for_rows(1)], ["converted"])
+
+    def test_progress_counts_the_batch_in_hand(self):
+        replays = copies_of_replays(self.dir / "in", 201)
+        self.browser.pick(replays[:1])
+        self.browser.wait_for_rows(1)
+        self.browser.driver.execute_script(WATCH_BATCH_SCRIPT)
+        self.browser.pick(replays[1:])
+        self.browser.wait_for_rows(201)
+        texts = self.browser.driver.execute_script("return window.batchTexts")
+        progress = [text for text in texts if text.startswith("Converting")]
+        self.assertTrue(progress, texts)
+        self.assertEqual([text for text in progress if not text.endswith(" of 200")], [])
+        self.assertEqual(texts[-1], "201 replays, 402 deck files.")
 
     def test_it_converts_with_the_server_gone(self):
         replay = make_replay(self.dir / "offline.rep")
@@ -133,6 +193,32 @@ class DropTest(PageTestCase):
                          [("gone.rep", "unreadable"), ("good.rep", "converted")])
         self.assertIn("could not read", rows[0]["message"])
 
+    def test_a_folder_with_no_replay_says_so(self):
+        empty = self.dir / "empty"
+        empty.mkdir()
+        decks_only = self.dir / "decks-only"
+        decks_only.mkdir()
+        (decks_only / "old.rep1.ydk").write_bytes(b"an old deck file\r\n")
+        for folder in (empty, decks_only):
+            with self.subTest(folder=folder.name):
+                self.browser.driver.execute_script(
+                    "document.getElementById('progress-text').textContent = ''")
+                self.browser.drop_paths([folder])
+                self.browser.wait_for(lambda: self.browser.text("#progress-text"), "a message")
+                self.assertEqual(self.browser.text("#progress-text"),
+                                 "No replay found: what was given holds no file, or only deck "
+                                 "files (.ydk).")
+                self.assertEqual(self.browser.row_count(), 0)
+
+    def test_a_folder_being_read_is_announced_at_once(self):
+        folder = self.dir / "event"
+        copies_of_replays(folder, 300)
+        self.browser.driver.execute_script(WATCH_BATCH_SCRIPT)
+        self.browser.drop_paths([folder])
+        self.browser.wait_for_rows(300)
+        texts = self.browser.driver.execute_script("return window.batchTexts")
+        self.assertTrue(texts[0].startswith("Reading the folder: "), texts[:3])
+
 
 class FolderTest(PageTestCase):
     """A folder tree with two replays of one name, an old deck file and a text file."""
@@ -150,40 +236,50 @@ class FolderTest(PageTestCase):
         self.expected = native_decks(replays, self.event)
         self.paths = ["notes.txt", "round1/game.rep", "round2/game.rep", "top.rep"]
 
-    def check_rows_and_zip(self):
+    def check_rows_zip_and_names(self):
         rows = self.browser.wait_for_rows(len(self.paths))
         self.assertEqual([row["path"] for row in rows], self.paths)
         self.assertEqual(rows[0]["state"], "not-a-replay")
-        self.assertEqual([d["download"] for d in rows[2]["decks"]],
-                         ["game.rep1.ydk", "game.rep2.ydk"])
+        self.assertEqual([d["link"] for d in rows[2]["decks"]],
+                         ["Save round2/game.rep1.ydk", "Save round2/game.rep2.ydk"])
         self.assertEqual(self.browser.download_all(), self.expected)
+        saved = [self.browser.download_deck(row, 0) for row in (1, 2, 3)]
+        self.assertEqual(saved, [("round1_game.rep1.ydk", self.expected["round1/game.rep1.ydk"]),
+                                 ("round2_game.rep1.ydk", self.expected["round2/game.rep1.ydk"]),
+                                 ("top.rep1.ydk", self.expected["top.rep1.ydk"])])
 
     def test_a_dropped_folder_is_walked_without_its_deck_files(self):
         self.browser.drop_paths([self.event])
-        self.check_rows_and_zip()
+        self.check_rows_zip_and_names()
 
     def test_a_chosen_folder_gives_the_same_rows(self):
         self.browser.pick([self.event], input_id="pick-folder")
-        self.check_rows_and_zip()
+        self.check_rows_zip_and_names()
+
+    def test_a_later_drop_of_the_same_name_gives_both_their_folders(self):
+        first, second = self.dir / "first", self.dir / "second"
+        for folder, seed in ((first / "a", "3"), (second / "b", "4")):
+            folder.mkdir(parents=True)
+            make_replay(folder / "game.rep", "--seed", seed)
+        self.browser.drop_paths([first])
+        self.browser.wait_for_rows(1)
+        self.assertEqual(self.browser.download_deck(0, 0)[0], "game.rep1.ydk")
+        self.browser.drop_paths([second])
+        self.browser.wait_for_rows(2)
+        self.assertEqual([self.browser.download_deck(row, 0)[0] for row in (0, 1)],
+                         ["a_game.rep1.ydk", "b_game.rep1.ydk"])
 
 
 class BatchTest(PageTestCase):
-    def test_500_replays_end_with_the_progress_bar_gone(self):
+    def test_5000_replays_all_settle_and_make_urls_only_for_links_used(self):
         folder = self.dir / "batch"
-        folder.mkdir()
-        distinct = [make_replay(folder / f"distinct{seed}.rep", "--seed", str(seed),
-                                "--turns", "4000") for seed in range(8)]
-        replays = []
-        for i in range(BATCH_SIZE):
-            replay = folder / f"replay{i:03}.rep"
-            shutil.copyfile(distinct[i % len(distinct)], replay)
-            replays.append(replay)
-        for replay in distinct:
-            replay.unlink()
+        replays = copies_of_replays(folder, BATCH_SIZE)
         expected = native_decks(replays, folder)
 
+        driver = self.browser.driver
+        driver.execute_script(COUNT_URLS_SCRIPT)
         # Watches the progress bar from before the batch, as a user would see it.
-        self.browser.driver.execute_script("""
+        driver.execute_script("""
             const progress = document.getElementById('progress');
             window.progressShown = 0;
             new MutationObserver(() => { if (!progress.hidden) window.progressShown++; })
@@ -191,11 +287,25 @@ class BatchTest(PageTestCase):
         """)
         self.browser.pick(replays)
         rows = self.browser.wait_for_rows(BATCH_SIZE)
-        self.assertGreater(self.browser.driver.execute_script("return window.progressShown"), 0)
+        self.assertGreater(driver.execute_script("return window.progressShown"), 0)
         self.assertEqual({row["state"] for row in rows}, {"converted"})
-        self.assertFalse(self.browser.driver.find_element(By.ID, "progress").is_displayed())
-        self.assertEqual(self.browser.text("#progress-text"), "500 replays, 1000 deck files.")
+        self.assertEqual([row["path"] for row in rows], [replay.name for replay in replays])
+        self.assertFalse(driver.find_element(By.ID, "progress").is_displayed())
+        self.assertEqual(self.browser.text("#progress-text"), "5000 replays, 10000 deck files.")
+        self.assertEqual(driver.execute_script("return window.madeUrls"), 0)
+
+        driver.save_screenshot(str(artifact_path(f"batch-{BATCH_SIZE}-{DESKTOP[0]}px.png")))
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": PHONE_WIDTH, "height": 844, "deviceScaleFactor": 1, "mobile": True})
+        driver.save_screenshot(str(artifact_path(f"batch-{BATCH_SIZE}-{PHONE_WIDTH}px.png")))
+        driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+        last = BATCH_SIZE - 1
+        self.assertEqual(self.browser.download_deck(last, 1),
+                         (f"replay{last:04}.rep2.ydk", expected[f"replay{last:04}.rep2.ydk"]))
+        self.assertEqual(self.browser.download_deck(7, 0)[1], expected["replay0007.rep1.ydk"])
         self.assertEqual(self.browser.download_all(), expected)
+        self.assertEqual(driver.execute_script("return window.madeUrls"), 3)
 
 
 class LanguageTest(PageTestCase):
@@ -203,16 +313,22 @@ class LanguageTest(PageTestCase):
 
     def test_chinese_from_the_browser_and_english_by_the_switch(self):
         self.assertEqual(self.browser.text("#drop-text"), "把录像文件拖放到这里")
-        self.browser.pick([make_replay(self.dir / "录像.rep")])
-        [row] = self.browser.wait_for_rows(1)
-        self.assertEqual((row["path"], row["state"], row["label"]),
-                         ("录像.rep", "converted", "已转换"))
+        self.browser.drop_paths([make_replay(self.dir / "录像.rep"), self.dir / "gone.rep"])
+        rows = self.browser.wait_for_rows(2)
+        self.assertEqual([(row["path"], row["state"], row["label"]) for row in rows],
+                         [("录像.rep", "converted", "已转换"), ("gone.rep", "unreadable", "无法读取")])
+        self.assertEqual(rows[0]["decks"][0]["link"], "保存 录像.rep1.ydk")
         self.assertEqual(self.browser.text("#download-all"), "全部下载 (.zip)")
+        self.assertEqual(self.browser.text("#progress-text"), "录像 2 个，卡组文件 2 个。")
 
         Select(self.browser.driver.find_element(By.ID, "language")).select_by_value("en")
         self.assertEqual(self.browser.text("#drop-text"), "Drop replay files here")
-        [row] = self.browser.rows()
-        self.assertEqual((row["state"], row["label"]), ("converted", "converted"))
+        rows = self.browser.rows()
+        self.assertEqual([(row["state"], row["label"]) for row in rows],
+                         [("converted", "converted"), ("unreadable", "cannot be read")])
+        self.assertEqual(rows[0]["decks"][0]["link"], "Save 录像.rep1.ydk")
+        self.assertEqual(rows[1]["message"], "The browser could not read this file.")
+        self.assertEqual(self.browser.text("#progress-text"), "2 replays, 2 deck files.")
         self.assertEqual(self.browser.driver.execute_script("return document.documentElement.lang"),
                          "en")
 
@@ -238,18 +354,131 @@ class LayoutTest(PageTestCase):
         self.browser.wait_for_rows(1)
         driver = self.browser.driver
         controls = driver.find_elements(By.CSS_SELECTOR, "select, button, a[href]")
-        expected = {c.get_attribute("id") or c.get_attribute("download") for c in controls}
+        expected = {c.get_attribute("id") or c.text for c in controls}
         reached = set()
         for _ in range(2 * len(controls)):
             ActionChains(driver).send_keys(Keys.TAB).perform()
             focused = driver.switch_to.active_element
             if focused.tag_name == "body":  # past the last control, before the first again
                 continue
-            reached.add(focused.get_attribute("id") or focused.get_attribute("download"))
+            reached.add(focused.get_attribute("id") or focused.text)
             self.assertNotEqual(focused.accessible_name.strip(), "",
                                 focused.get_attribute("outerHTML"))
         self.assertLessEqual(expected, reached)
-        self.assertIn("keys.rep1.ydk", reached)
+        self.assertIn("Save keys.rep1.ydk", reached)
+
+
+class AccessibilityTest(PageTestCase):
+    """axe-core's default rules over the page after good and bad drops, in both languages."""
+
+    def audit(self):
+        driver = self.browser.driver
+        driver.execute_script(Path(CONFIG["axe"]).read_text(encoding="utf-8"))
+        violations = driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            axe.run(document).then((results) => done(results.violations.map((v) =>
+                `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`)),
+                (error) => done([String(error)]));
+        """)
+        return violations
+
+    def test_no_violation_after_good_and_bad_drops_in_both_languages(self):
+        replays = mixed_replays(self.dir / "in")
+        self.browser.pick(replays + [replays[0]])
+        self.browser.wait_for_rows(5)
+        self.browser.drop_paths([self.dir / "gone.rep"])
+        self.browser.wait_for_rows(6)
+        self.browser.shown_codes(0)
+        self.assertEqual(self.audit(), [])
+        names = [link.accessible_name
+                 for link in self.browser.driver.find_elements(By.CSS_SELECTOR, "a, button")]
+        self.assertEqual(len(names), len(set(names)), names)
+
+        Select(self.browser.driver.find_element(By.ID, "language")).select_by_value("zh")
+        self.assertEqual(self.audit(), [])
+
+
+class ZipNamesTest(PageTestCase):
+    def test_unzip_lists_and_extracts_chinese_and_japanese_names(self):
+        event = self.dir / "event"
+        (event / "第一轮").mkdir(parents=True)
+        (event / "第二回戦").mkdir()
+        make_replay(event / "第一轮" / "录像.rep")
+        make_replay(event / "第二回戦" / "試合.rep", "--seed", "2")
+        self.browser.drop_paths([event])
+        self.browser.wait_for_rows(2)
+        _, data = self.browser.download_file("document.getElementById('download-all').click()",
+                                             "pelmora-decks.zip")
+        archive = self.dir / "decks.zip"
+        archive.write_bytes(data)
+        expected = [f"{path}{n}.ydk" for path in ("第一轮/录像.rep", "第二回戦/試合.rep")
+                    for n in (1, 2)]
+        unzip = {"env": {**os.environ, "LC_ALL": "C.UTF-8"}, "text": True}
+        listing = run([CONFIG["unzip"], "-l", archive], **unzip).stdout
+        listed = [line.split(None, 3)[3] for line in listing.splitlines()[3:-2]]
+        self.assertEqual(listed, expected)
+
+        out = self.dir / "unzipped"
+        run([CONFIG["unzip"], "-q", archive, "-d", out], **unzip)
+        found = sorted(path.relative_to(out).as_posix() for path in out.rglob("*.ydk"))
+        self.assertEqual(found, sorted(expected))
+        for name in expected:
+            with self.subTest(name=name):
+                self.assertEqual((out / name).stat().st_mode & 0o777, 0o644)
+
+
+class OfflineTest(PageTestCase):
+    def test_a_reload_with_the_server_gone_still_converts(self):
+        driver = self.browser.driver
+        self.browser.wait_for(lambda: driver.execute_script(
+            "return document.body.dataset.offline === 'ready'"), "the service worker")
+        self.server.close()
+        self.browser.open()
+        self.assertEqual(driver.execute_script(
+            "return navigator.serviceWorker.controller !== null"), True)
+        self.browser.pick([make_replay(self.dir / "offline.rep")])
+        self.assertEqual([row["state"] for row in self.browser.wait_for_rows(1)], ["converted"])
+
+    def test_chromium_finds_the_page_installable(self):
+        driver = self.browser.driver
+        self.browser.wait_for(lambda: driver.execute_script(
+            "return document.body.dataset.offline === 'ready'"), "the service worker")
+        manifest = driver.execute_cdp_cmd("Page.getAppManifest", {})
+        self.assertEqual(manifest["errors"], [])
+        self.assertTrue(manifest["url"].endswith("/manifest.webmanifest"))
+        self.assertEqual(driver.execute_cdp_cmd("Page.getInstallabilityErrors", {}),
+                         {"installabilityErrors": []})
+
+
+class MemoryTest(PageTestCase):
+    """Crafted files against the page's memory budget."""
+
+    def test_a_body_bomb_within_the_budget_converts_and_one_past_it_is_too_large(self):
+        budget = int(self.browser.driver.execute_script("return document.body.dataset.memoryBudget"))
+        small = zero_deck_replay(self.dir / "small-bomb.rep", 4_000_000)
+        # Its body alone is a sixth of the budget; with its text and their copies, more than it.
+        large = zero_deck_replay(self.dir / "large-bomb.rep", budget // 24)
+        self.browser.pick([small, large, make_replay(self.dir / "after.rep")])
+        rows = self.browser.wait_for_rows(3)
+        self.assertEqual([row["state"] for row in rows], ["converted", "too-large", "converted"])
+        self.assertEqual(rows[0]["decks"][0]["main"], 4_000_000)
+        self.assertEqual(self.browser.shown_codes(0)[0][0], "4000000 × 0")
+        self.assertIn(f"more memory than the page's budget of {budget // MIB} MiB",
+                      rows[1]["message"])
+        self.assertGreater(int(rows[1]["declaredBodySize"]), budget // 7)
+
+    def test_random_files_are_not_replays(self):
+        folder = self.dir / "notes"
+        folder.mkdir()
+        generator = random.Random(16)
+        for i in range(60):
+            data = bytearray(generator.randbytes(200))
+            if i < 4:  # declared bodies within the page's limit, past what the budget allows
+                data[16:20] = (100 * MIB * (i + 1)).to_bytes(4, "little")
+            (folder / f"note{i:02}.txt").write_bytes(bytes(data))
+        self.browser.drop_paths([folder])
+        rows = self.browser.wait_for_rows(60)
+        self.assertEqual({row["state"] for row in rows}, {"not-a-replay"})
 
 
 class NoWebAssemblyTest(PageTestCase):
@@ -275,8 +504,11 @@ class HeadersTest(PageTestCase):
         self.assertIn("default-src 'self'", meta)
         self.assertIn("script-src 'self' 'wasm-unsafe-eval'", meta)
         for name, kind in [("", "text/html"), ("convert_worker.js", "text/javascript"),
+                           ("service_worker.js", "text/javascript"),
                            ("pelmora_core.wasm", "application/wasm"),
-                           ("fflate.js", "text/javascript")]:
+                           ("fflate.js", "text/javascript"),
+                           ("manifest.webmanifest", "application/manifest+json"),
+                           ("pelmora-512.png", "image/png")]:
             with self.subTest(file=name), urllib.request.urlopen(self.server.url + name) as reply:
                 self.assertEqual(reply.headers["Content-Security-Policy"],
                                  meta + "; frame-ancestors 'none'")

@@ -1,12 +1,17 @@
 // write_page_fixtures: writes the page's fixture table into a folder, one replay per row of
-// the bad-input table and the good cases beside them, made by the real encoders, and
-// native.json: what the native core reports for each, for the WebAssembly core to match.
+// the bad-input table and the good cases beside them, and names the page alone shows (sizes
+// past 2^31, a direction override, names too long to save, one name in two folders), made by
+// the real encoders; and a manifest: what the native core reports for each under the page's
+// body limit, for the WebAssembly core to match. Or writes one body bomb: a replay whose
+// first deck is a run of zero codes.
 #include "replay_builder.h"
 #include "replay_report.h"
 #include "task_memory.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -103,6 +108,17 @@ std::vector<uint8_t> Text(const char* text) {
     return std::vector<uint8_t>(text, text + strlen(text));
 }
 
+// The page's body limit, its file cap.
+const uint32_t PAGE_BODY_LIMIT = 256u * 1024 * 1024;
+
+std::string Repeated(const std::string& text, size_t count) {
+    std::string repeated;
+    for (size_t i = 0; i < count; i++) {
+        repeated += text;
+    }
+    return repeated;
+}
+
 std::vector<Fixture> Fixtures() {
     std::vector<Fixture> fixtures = {
         {"two-decks", BuildReplay(ReplayDescription())},
@@ -130,6 +146,16 @@ std::vector<Fixture> Fixtures() {
         {"main-count-0xFFFFFFFF", BuildReplay(Words({0xFFFFFFFF, 1, 2, 3}))},
         {"extra-count-0xFFFFFFFF", BuildReplay(Words({1, 7, 0xFFFFFFFF, 1, 2}))},
         {"plain-text", Text("Not a replay: a note left among the replays.\r\n")},
+        // Over the page's limit, with more to unpack than its probe holds: too large.
+        {"body-size-0x80000000",
+         BuildReplay(DeclareBodySize(With(&ReplayDescription::turnsBytes, 100000u), 0x80000000))},
+        // Shown as "game" and a reversed "per.exp" where the override is not isolated.
+        {"game\u202Epxe", BuildReplay(ReplayDescription())},
+        // 255 bytes with ".rep"; 247 bytes of Chinese and ".rep".
+        {Repeated("n", 251), BuildReplay(ReplayDescription())},
+        {Repeated("录", 81), BuildReplay(ReplayDescription())},
+        {"round1/game", BuildReplay(With(&ReplayDescription::seed, 11u))},
+        {"round2/game", BuildReplay(With(&ReplayDescription::seed, 12u))},
     };
     for (size_t count : {0, 3, 31, 32, 33, 37, 40}) {
         fixtures.push_back({"first-" + std::to_string(count) + "-bytes", FirstBytes(count)});
@@ -142,7 +168,7 @@ std::string NativeReport(const std::string& file, const std::vector<uint8_t>& by
     std::vector<uint8_t> loadBuffer(bytes);
     loadBuffer.resize(bytes.size() + LOAD_TAIL_SIZE, 0);
     ReplayReport report;
-    uint8_t* body = ReadReplay(loadBuffer.data(), uint32_t(bytes.size()), NO_BODY_LIMIT, &report);
+    uint8_t* body = ReadReplay(loadBuffer.data(), uint32_t(bytes.size()), PAGE_BODY_LIMIT, &report);
     std::string json =
         "{\"file\": \"" + file + "\", \"outcome\": \"" + ReplayOutcomeWord(report.outcome) +
         "\", \"declaredBodySize\": " + std::to_string(report.declaredBodySize) +
@@ -159,18 +185,15 @@ std::string NativeReport(const std::string& file, const std::vector<uint8_t>& by
     return json + "]}";
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-        return 2;
-    }
-    std::string folder = argv[1];
+int WriteFixtures(const std::string& folder, const char* manifestPath) {
     std::string manifest = "[\n";
     std::vector<Fixture> fixtures = Fixtures();
     for (size_t i = 0; i < fixtures.size(); i++) {
         std::string file = fixtures[i].name + ".rep";
+        size_t slash = file.rfind('/');
+        if (slash != std::string::npos) {
+            mkdir((folder + "/" + file.substr(0, slash)).c_str(), 0755);
+        }
         if (!WriteFileBytes(folder + "/" + file, fixtures[i].bytes)) {
             perror(file.c_str());
             return 1;
@@ -180,9 +203,35 @@ int main(int argc, char** argv) {
     }
     manifest += "]\n";
     std::vector<uint8_t> manifestBytes(manifest.begin(), manifest.end());
-    if (!WriteFileBytes(folder + "/native.json", manifestBytes)) {
-        perror("native.json");
+    if (!WriteFileBytes(manifestPath, manifestBytes)) {
+        perror(manifestPath);
         return 1;
     }
     return 0;
+}
+
+// A replay of two decks whose first is `codes` codes of 0: its body is mostly zeros, so the
+// file is small for the memory its body and deck text take.
+int WriteBomb(uint32_t codes, const char* path) {
+    DeckCodes zeros;
+    zeros.main.assign(codes, 0);
+    if (!WriteFileBytes(path, BuildReplay(WithDecks({zeros, RealisticDeck(40, 15, 1)})))) {
+        perror(path);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && strcmp(argv[1], "--zero-deck") == 0) {
+        return WriteBomb(uint32_t(strtoul(argv[2], nullptr, 0)), argv[3]);
+    }
+    if (argc != 3) {
+        fprintf(stderr, "usage: %s FOLDER MANIFEST.json\n       %s --zero-deck CODES FILE\n",
+                argv[0], argv[0]);
+        return 2;
+    }
+    return WriteFixtures(argv[1], argv[2]);
 }

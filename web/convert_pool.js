@@ -1,0 +1,214 @@
+// The page's pool of workers: hands them replays in the order given, keeps every worker and
+// the decks posted to the page within one memory budget, and gives the results back in that
+// order. WebAssembly memory never shrinks, so a worker's memory is what it has grown to: one
+// grown past its share of the budget is replaced by a fresh one.
+import { TOO_LARGE } from './outcome_words.js';
+
+const MIB = 1024 * 1024;
+// What a worker may grow by, beyond its memory, for the replays it has in hand: enough for
+// any ordinary replay. A replay that needs more waits for room of its own.
+const STANDING_GRANT = 16 * MIB;
+// A fresh worker's memory until one has said what it is.
+const FRESH_MEMORY = 16 * MIB;
+// Replays handed over together, and how few a worker may have in hand before it gets more.
+const JOBS_PER_POST = 16;
+const LOW_WATER = 16;
+
+function postedBytes(result) {
+    let bytes = 0;
+    for (const deck of result.decks || []) {
+        bytes += deck.main.pairs.byteLength + deck.extra.pairs.byteLength;
+        bytes += deck.text ? deck.text.byteLength : 0;
+    }
+    return bytes;
+}
+
+// createPool({ size, budget, onReady, onResults, onFailure }): `onReady()` once every worker
+// first has its core; `onResults([{ item, result }])` gets the results in the order their
+// items were given; `onFailure(message)` when a worker cannot run.
+// Gives { convert(items), release(result), clear() }: `release` gives back to the budget what
+// a result the page let go held, `clear` what they all held.
+export function createPool({ size, budget, onReady, onResults, onFailure }) {
+    const share = Math.floor(budget / size);
+    const workers = [];
+    const items = new Map(); // index -> item, until its result is given back
+    const done = new Map(); // index -> result, until those before it are done too
+    const pending = []; // jobs not yet handed to a worker, in order
+    const waiting = []; // jobs handed back for room of their own, in order
+    let nextIndex = 0;
+    let nextResult = 0;
+    let posted = 0;
+    let freshMemory = FRESH_MEMORY;
+    let failure = null;
+    let announced = false;
+
+    const claimOf = (w) => Math.max(w.limit, w.memory);
+    const inHand = (w) => w.given - w.returned;
+    const used = () => workers.reduce((sum, w) => sum + claimOf(w), posted);
+
+    function start(w) {
+        w.worker = new Worker('convert_worker.js', { type: 'module' });
+        w.ready = false;
+        w.memory = freshMemory;
+        w.limit = freshMemory;
+        w.given = 0;
+        w.returned = 0;
+        w.worker.addEventListener('message', (event) => receive(w, event.data));
+        w.worker.addEventListener('error', (event) => fail(event.message));
+    }
+
+    function replace(w) {
+        w.worker.terminate();
+        start(w);
+    }
+
+    // No replay can be converted then: none is waited for.
+    function fail(message) {
+        if (failure === null) {
+            failure = message;
+            pending.length = 0;
+            waiting.length = 0;
+            onFailure(message);
+        }
+    }
+
+    function hand(w, jobs, limit) {
+        w.limit = limit;
+        w.given += jobs.length;
+        w.worker.postMessage({ limit, jobs });
+    }
+
+    function giveBack() {
+        const ready = [];
+        while (done.has(nextResult)) {
+            ready.push({ item: items.get(nextResult), result: done.get(nextResult) });
+            done.delete(nextResult);
+            items.delete(nextResult);
+            nextResult++;
+        }
+        if (ready.length) {
+            onResults(ready);
+        }
+    }
+
+    // A replay handed back waits, and no other is handed out, until it has room: on an idle
+    // worker, replaced first if a fresh one would make the room. One that could not have room
+    // even with every worker fresh is read with only a probe of its body, or is too large.
+    function placeWaiting() {
+        while (waiting.length) {
+            const job = waiting[0];
+            const ceiling = budget - posted - size * freshMemory;
+            const mode = job.needs.bodyNeed <= ceiling ? 'body'
+                : job.needs.probeNeed <= ceiling ? 'probe' : null;
+            if (!mode) {
+                waiting.shift();
+                done.set(job.index, { index: job.index, state: TOO_LARGE, tooLarge: 'budget',
+                    limit: budget, declaredBodySize: job.needs.declaredBodySize,
+                    producedBodySize: 0, declaredDeckCount: 0, decks: [] });
+                continue;
+            }
+            const need = mode === 'body' ? job.needs.bodyNeed : job.needs.probeNeed;
+            const idle = workers.filter((w) => w.ready && inHand(w) === 0);
+            const room = idle.find((w) => used() - claimOf(w) + w.memory + need <= budget);
+            if (room) {
+                waiting.shift();
+                hand(room, [{ index: job.index, file: job.file, mode, placed: true }],
+                    room.memory + need);
+                continue;
+            }
+            const grown = idle.filter((w) => w.memory > freshMemory)
+                .sort((a, b) => b.memory - a.memory)[0];
+            if (grown) {
+                replace(grown);
+            }
+            return;
+        }
+    }
+
+    function dispatch() {
+        placeWaiting();
+        if (waiting.length) {
+            return;
+        }
+        for (const w of workers) {
+            if (!pending.length) {
+                break;
+            }
+            if (inHand(w) >= LOW_WATER) {
+                continue;
+            }
+            const room = budget - (used() - claimOf(w));
+            const limit = Math.max(w.memory, Math.min(w.memory + STANDING_GRANT, room));
+            hand(w, pending.splice(0, JOBS_PER_POST), limit);
+        }
+    }
+
+    function receive(w, message) {
+        if (message.type === 'failed') {
+            fail(message.message);
+            return;
+        }
+        w.memory = message.memory;
+        if (message.type === 'ready') {
+            w.ready = true;
+            freshMemory = message.memory;
+            if (!announced && workers.every((other) => other.ready)) {
+                announced = true;
+                onReady();
+            }
+        } else {
+            w.returned += message.results.length;
+            for (const result of message.results) {
+                if (result.deferred) {
+                    const job = { index: result.index, file: items.get(result.index).file,
+                        needs: result.deferred };
+                    const later = waiting.findIndex((j) => j.index > job.index);
+                    waiting.splice(later === -1 ? waiting.length : later, 0, job);
+                } else {
+                    if (result.tooLarge === 'budget') {
+                        result.limit = budget;
+                    }
+                    posted += postedBytes(result);
+                    done.set(result.index, result);
+                }
+            }
+            if (inHand(w) === 0) {
+                w.limit = w.memory;
+                if (w.memory > share) {
+                    replace(w);
+                }
+            }
+        }
+        if (failure === null) {
+            dispatch();
+            giveBack();
+        }
+    }
+
+    for (let i = 0; i < size; i++) {
+        const w = {};
+        start(w);
+        workers.push(w);
+    }
+
+    return {
+        convert(newItems) {
+            if (failure !== null) {
+                onFailure(failure);
+                return;
+            }
+            for (const item of newItems) {
+                items.set(nextIndex, item);
+                pending.push({ index: nextIndex, file: item.file });
+                nextIndex++;
+            }
+            dispatch();
+        },
+        release(result) {
+            posted -= postedBytes(result);
+        },
+        clear() {
+            posted = 0;
+        },
+    };
+}

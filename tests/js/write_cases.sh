@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Writes the package's test replays into OUT: page/ (the page's fixture table, read as it is),
-# js/ (the package's own), the native core's reports on them under each body limit the tests
-# use (native-LIMIT.json), and decks/ (copies converted by the native converter, for their
-# deck files).
+# Writes the package's test replays into OUT: page/ (the page's fixture table, read as it is;
+# its manifest, page-native.json, is not read), js/ (the package's own), the native core's
+# reports on them under each body limit the tests use (native-LIMIT.json), and decks/ (copies
+# converted by the native converter, for their deck files).
 # Usage: write_cases.sh OUT WRITE_PAGE_FIXTURES WRITE_JS_FIXTURES NATIVE_REPORTS CONVERT_NATIVE
 set -euo pipefail
 
-usage="usage: write_cases.sh OUT WRITE_PAGE_FIXTURES WRITE_JS_FIXTURES NATIVE_REPORTS CONVERT_NATIVE"
+usage="usage: write_cases.sh OUT WRITE_PAGE_FIXTURES WRITE_JS_FIXTURES NATIVE_REPORTS"
+usage+=" CONVERT_NATIVE"
 (($# == 5)) || { echo "$usage" >&2; exit 2; }
 out=$1
 rm -rf "$out"
 mkdir -p "$out/page" "$out/js" "$out/decks"
-"$2" "$out/page"
+"$2" "$out/page" "$out/page-native.json"
 "$3" "$out/js"
 
 # Each report names its replays as page/NAME.rep and js/NAME.rep. Under the default limit

@@ -86,13 +86,11 @@ test('a deck whose text gets no memory is write-failed, and says which', async (
             assert.equal(result.outcome, outcome);
             assert.equal(result.message, typeof message === 'string' ? message : message(result));
             const [made, unmade] = result.decks;
-            assert.deepEqual({ ...made, main: null, extra: null, text: null },
-                { number: 1, main: null, extra: null, text: null, state: 'made', message: null });
+            assert.deepEqual([made.number, made.state, made.message], [1, 'made', null]);
             assert.deepEqual(Buffer.from(made.text), firstDeck);
-            assert.deepEqual({ ...unmade, main: null, extra: null },
-                { number: 2, main: null, extra: null, text: null, state: 'write-failed',
-                    message: 'no memory for its text' });
-            assert.equal(unmade.main.length, 2 * MIB);
+            assert.deepEqual([unmade.number, unmade.state, unmade.message, unmade.text],
+                [2, 'write-failed', 'no memory for its text', null]);
+            assert.equal(unmade.main.length, 2 * MIB, 'its codes are there all the same');
             assert.deepEqual(Array.from(unmade.extra), [4000000001]);
             assert.equal(small.testOnlyBytesInUse(), inUse, 'all given back');
         });

@@ -108,6 +108,9 @@ const ReportCase CASES[] = {
      1000},
     {"over_the_limit_with_an_end_marker_inside_the_probe",
      SmallDecksDeclaring(5000, ENCODER_LIBLZMA), REPLAY_CONVERTED, 2, 2, 1000},
+    // The limit holds for a body the probe could take whole: the user asked for no larger.
+    {"over_the_limit_and_whole_inside_the_probe", SmallDecksDeclaring(96 + 48 + 48),
+     REPLAY_TOO_LARGE, 0, 0, 100},
     {"over_the_limit_and_no_replay", SetFirstStreamByte(LongBody(), 0x80), REPLAY_NOT_A_REPLAY, 0,
      0, 1000},
 };

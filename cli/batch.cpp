@@ -79,7 +79,6 @@ class Batch {
     bool producerWaiting_ = false;
     bool emitterWaiting_ = false;
     unsigned idleWorkers_ = 0;
-    std::atomic<uint64_t> listed_{0};
     std::atomic_flag outOfMemory_ = ATOMIC_FLAG_INIT;
 };
 
@@ -121,7 +120,6 @@ void Batch::Produce() {
     }
     std::lock_guard<std::mutex> hold(lock_);
     sourceDone_ = true;
-    listed_.store(0);
     workReady_.notify_all();
     resultReady_.notify_all();
 }
@@ -138,7 +136,6 @@ void Batch::ProduceAll() {
         job->path = std::move(next.path);
         job->inFolder = next.inFolder;
         job->pathError = next.error;
-        listed_.store(source.Listed());
 
         std::unique_lock<std::mutex> hold(lock_);
         producerWaiting_ = true;
@@ -283,9 +280,11 @@ int Batch::Run() {
         if (sourceDone_ && emitted_ == produced_) {
             break;
         }
-        uint64_t total = produced_ + listed_.load();
+        // Every replay of the run is known once the source is done, and not before.
+        uint64_t total = produced_;
+        bool totalKnown = sourceDone_;
         hold.unlock();
-        stage_.Idle(total);
+        stage_.Idle(total, totalKnown);
         hold.lock();
         if (window_[emitted_ % window_.size()] != next) {
             continue;

@@ -32,7 +32,6 @@ int FolderWalk::Enter(const std::string& path, const std::string& relative) {
         return errno;
     }
     Level level{path, relative, {}, 0};
-    uint64_t files = 0;
     // readdir gives null at the end and on an error alike; only errno tells them apart, and a
     // listing cut short must not pass for the whole folder.
     for (errno = 0; struct dirent* entry = readdir(folder); errno = 0) {
@@ -41,16 +40,12 @@ int FolderWalk::Enter(const std::string& path, const std::string& relative) {
             continue;
         }
         level.entries.push_back({name, entry->d_type});
-        if (entry->d_type != DT_DIR && !IsDeckFileName(level.entries.back().name)) {
-            files++;
-        }
     }
     int error = errno;
     closedir(folder);
     if (error) {
         return error;
     }
-    listed_ += files;
     // std::string compares its characters as unsigned bytes.
     std::sort(level.entries.begin(), level.entries.end(),
               [](const WalkEntry& a, const WalkEntry& b) { return a.name < b.name; });
@@ -93,11 +88,8 @@ bool FolderWalk::Next(FoundFile* found) {
         const WalkEntry& entry = level.entries[level.next++];
         std::string path = JoinPath(level.path, entry.name);
         std::string relative = JoinPath(level.relative, entry.name);
-        if (entry.type != DT_DIR) {
-            if (IsDeckFileName(entry.name)) {
-                continue;
-            }
-            listed_--;
+        if (entry.type != DT_DIR && IsDeckFileName(entry.name)) {
+            continue;
         }
         unsigned char type = ResolveType(path, entry.type);
         if (type == DT_DIR) {

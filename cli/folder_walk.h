@@ -3,8 +3,6 @@
 // deck files (names ending in ".ydk") are passed over.
 #pragma once
 
-#include <stdint.h>
-
 #include <string>
 #include <vector>
 
@@ -25,10 +23,6 @@ class FolderWalk {
     explicit FolderWalk(const std::string& root);
     // The next file, or a folder that could not be read; false when the walk is over.
     bool Next(FoundFile* found);
-    // Files listed in the folders read so far and not given yet (links counted as files).
-    uint64_t Listed() const {
-        return listed_;
-    }
 
   private:
     struct Level {
@@ -42,7 +36,6 @@ class FolderWalk {
     std::vector<Level> levels_;
     std::string root_;
     bool started_ = false;
-    uint64_t listed_ = 0;
 };
 
 bool IsDeckFileName(const std::string& name);

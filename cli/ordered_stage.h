@@ -23,9 +23,9 @@ class OrderedStage {
                  TempSlot* slot, RunStop* stop);
     // Reports `job`, the next in the given order.
     void Emit(ReplayJob* job);
-    // Called whenever nothing more is ready: hands the JSON lines on, and redraws the bar
-    // with `total` replays known so far.
-    void Idle(uint64_t total);
+    // Called whenever nothing more is ready: hands the JSON lines on, and redraws the bar,
+    // with the `total` of replays once `totalKnown`.
+    void Idle(uint64_t total, bool totalKnown);
     bool ProgressShown() const {
         return progress_.Shown();
     }

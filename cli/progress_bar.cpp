@@ -5,9 +5,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <string>
-
 static const char ERASE_LINE[] = "\r\033[K";
+static const char ERASE_LINE_ABOVE[] = "\033[A\033[K";
 
 static const unsigned BAR_CELLS = 24;
 static const unsigned DEFAULT_COLUMNS = 80;
@@ -19,7 +18,7 @@ ProgressBar::ProgressBar(bool shown) : shown_(shown) {
     lastDrawing_ = start_;
 }
 
-static unsigned TerminalColumns() {
+static size_t TerminalColumns() {
     struct winsize size;
     return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col ? size.ws_col
                                                                        : DEFAULT_COLUMNS;
@@ -36,35 +35,56 @@ static std::string TimeText(double seconds) {
     return text;
 }
 
-void ProgressBar::Update(uint64_t done, uint64_t total) {
+// A terminal made narrower since the drawing has wrapped the bar onto more rows,
+// the cursor on the last: those above are erased too.
+std::string ProgressBar::Erasing(size_t columns) const {
+    std::string erasing = ERASE_LINE;
+    for (size_t rows = (drawnColumns_ + columns - 1) / columns; rows > 1; rows--) {
+        erasing += ERASE_LINE_ABOVE;
+    }
+    return erasing;
+}
+
+void ProgressBar::Update(uint64_t done, uint64_t total, bool totalKnown) {
     auto now = std::chrono::steady_clock::now();
     if (!shown_ || now - lastDrawing_ < REDRAW_INTERVAL) {
         return;
     }
     lastDrawing_ = now;
+    size_t columns = TerminalColumns();
     double seconds = std::chrono::duration<double>(now - start_).count();
     double rate = seconds > 0 ? double(done) / seconds : 0;
-    uint64_t left = total > done ? total - done : 0;
-    unsigned filled = total ? unsigned(BAR_CELLS * (total - left) / total) : 0;
-    std::string bar = std::string(ERASE_LINE) + "[" + std::string(filled, '#') +
-                      std::string(BAR_CELLS - filled, '.') + "] ";
     char numbers[128];
-    snprintf(numbers, sizeof numbers, "%llu of %llu replays, %.0f/s, ",
-             static_cast<unsigned long long>(done), static_cast<unsigned long long>(total), rate);
-    bar += numbers;
-    bar += rate > 0 ? TimeText(double(left) / rate) + " left" : "--:-- left";
+    std::string bar;
+    if (totalKnown) {
+        uint64_t left = total > done ? total - done : 0;
+        unsigned filled = total ? unsigned(BAR_CELLS * (total - left) / total) : 0;
+        bar = "[" + std::string(filled, '#') + std::string(BAR_CELLS - filled, '.') + "] ";
+        snprintf(numbers, sizeof numbers, "%llu of %llu replays, %.0f/s, ",
+                 static_cast<unsigned long long>(done), static_cast<unsigned long long>(total),
+                 rate);
+        bar += numbers;
+        bar += rate > 0 ? TimeText(double(left) / rate) + " left" : "--:-- left";
+    } else {
+        snprintf(numbers, sizeof numbers, "%llu replays, %.0f/s",
+                 static_cast<unsigned long long>(done), rate);
+        bar = numbers;
+    }
     // One column short of the width, so the terminal never wraps the line.
-    size_t room = sizeof ERASE_LINE - 1 + TerminalColumns() - 1;
+    size_t room = columns - 1;
     if (bar.size() > room) {
         bar.resize(room);
     }
-    fwrite(bar.data(), 1, bar.size(), stderr);
-    drawn_ = true;
+    std::string drawing = drawnColumns_ ? Erasing(columns) : std::string(ERASE_LINE);
+    drawing += bar;
+    fwrite(drawing.data(), 1, drawing.size(), stderr);
+    drawnColumns_ = bar.size();
 }
 
 void ProgressBar::Clear() {
-    if (drawn_) {
-        fwrite(ERASE_LINE, 1, sizeof ERASE_LINE - 1, stderr);
-        drawn_ = false;
+    if (drawnColumns_) {
+        std::string erasing = Erasing(TerminalColumns());
+        fwrite(erasing.data(), 1, erasing.size(), stderr);
+        drawnColumns_ = 0;
     }
 }

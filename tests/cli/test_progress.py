@@ -1,17 +1,77 @@
 """The progress bar: drawn on a terminal (a pseudo-terminal here) at most ten times a
-second and erased before the summary; never drawn when standard error is a file or a pipe,
-or with --quiet."""
+second and erased before the summary; a count and a rate until every replay of the run is
+known, then a total and the time left; cut to the terminal's width as it is at each drawing,
+and erased whole after a narrowing; never drawn when standard error is a file or a pipe, or
+with --quiet."""
+import fcntl
 import os
 import pty
 import re
+import struct
 import subprocess
+import termios
+import threading
 import time
 import unittest
 
-from pelmora_harness import PELMORA, SUMMARY, ScratchTestCase
+from pelmora_harness import MAKE_REPLAY, PELMORA, SUMMARY, ScratchTestCase
 
 ERASE = b"\r\033[K"
+ERASE_ABOVE = b"\033[A\033[K"
 REPLAY_COUNT = 200
+# Every drawing: the erasing of the last one, then the bar.
+DRAWING = re.compile(rb"\r\033\[K(?:\033\[A\033\[K)*([^\r\033]*)")
+
+
+def set_columns(fd, columns):
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+
+
+class Terminal:
+    """A pseudo-terminal whose output is read as it comes."""
+
+    def __init__(self, columns=80):
+        self.controller, self.terminal = pty.openpty()
+        set_columns(self.terminal, columns)
+        self.output = b""
+        self.lock = threading.Lock()
+        self.reader = threading.Thread(target=self.read, daemon=True)
+        self.reader.start()
+
+    def read(self):
+        while True:
+            try:
+                chunk = os.read(self.controller, 4096)
+            except OSError:  # EIO once the last writer is gone
+                break
+            if not chunk:
+                break
+            with self.lock:
+                self.output += chunk
+
+    def seen(self):
+        with self.lock:
+            return self.output
+
+    def wait_for(self, text, timeout=30):
+        deadline = time.monotonic() + timeout
+        while text not in self.seen():
+            if time.monotonic() > deadline:
+                raise AssertionError("%r never came: %r" % (text, self.seen()))
+            time.sleep(0.02)
+
+    def close_own_end(self):
+        os.close(self.terminal)
+
+    def finish(self):
+        self.reader.join(timeout=60)
+        os.close(self.controller)
+        return self.output
+
+
+def bars(output):
+    """The text of every drawing of the bar."""
+    return [match.group(1) for match in DRAWING.finditer(output) if b" replays, " in match.group(1)]
 
 
 class ProgressTest(ScratchTestCase):
@@ -19,51 +79,93 @@ class ProgressTest(ScratchTestCase):
         super().setUp()
         self.names = self.place_batch(REPLAY_COUNT)
 
+    def start(self, arguments, stderr, stdin=subprocess.PIPE):
+        return subprocess.Popen([PELMORA] + arguments, cwd=self.scratch, stdin=stdin,
+                                stdout=subprocess.DEVNULL, stderr=stderr)
+
+    def feed(self, process, names):
+        process.stdin.write("".join(n + "\n" for n in names).encode())
+        process.stdin.flush()
+
     def run_slowly(self, arguments, stderr):
         """Runs with the paths fed over a second, half at first, from a pipe held open."""
-        process = subprocess.Popen([PELMORA] + arguments + ["-"], cwd=self.scratch,
-                                   stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                                   stderr=stderr)
+        process = self.start(arguments + ["-"], stderr)
         half = REPLAY_COUNT // 2
-        process.stdin.write("".join(n + "\n" for n in self.names[:half]).encode())
-        process.stdin.flush()
+        self.feed(process, self.names[:half])
         time.sleep(1)
-        process.stdin.write("".join(n + "\n" for n in self.names[half:]).encode())
+        self.feed(process, self.names[half:])
         process.stdin.close()
         return process
 
     def read_terminal(self, arguments):
-        controller, terminal = pty.openpty()
+        terminal = Terminal()
         start = time.monotonic()
-        process = self.run_slowly(arguments, terminal)
-        os.close(terminal)
-        output = b""
-        while True:
-            try:
-                chunk = os.read(controller, 4096)
-            except OSError:  # EIO once the last writer is gone
-                break
-            if not chunk:
-                break
-            output += chunk
-        os.close(controller)
+        process = self.run_slowly(arguments, terminal.terminal)
+        terminal.close_own_end()
+        output = terminal.finish()
         self.assertEqual(process.wait(timeout=60), 0)
         return output, time.monotonic() - start
 
-    def test_on_a_terminal(self):
-        output, seconds = self.read_terminal([])
-        drawings = output.count(b" replays, ")
-        self.assertGreaterEqual(drawings, 1, output)
-        self.assertLessEqual(drawings, seconds * 10 + 1)
-        # The total grows as the paths come, and never passes the batch's.
-        totals = [int(total) for total in re.findall(rb" of (\d+) replays, ", output)]
-        self.assertEqual(totals, sorted(totals))
-        self.assertLessEqual(totals[-1], REPLAY_COUNT)
-        # Erased, then the summary, and nothing after it.
+    def assertErasedBeforeTheSummary(self, output):
         last_bar = output.rindex(b" replays, ")
         summary_at = output.index(b"pelmora: ", last_bar)
         self.assertEqual(output[summary_at - len(ERASE):summary_at], ERASE)
         self.assertRegex(output[summary_at:].decode().rstrip("\r\n"), SUMMARY)
+
+    def test_on_a_terminal(self):
+        output, seconds = self.read_terminal([])
+        drawn = bars(output)
+        self.assertGreaterEqual(len(drawn), 1, output)
+        self.assertLessEqual(len(drawn), seconds * 10 + 1)
+        # While paths may still come, a count and a rate: no total, no time left.
+        self.assertRegex(drawn[0], rb"^\d+ replays, \d+/s$")
+        for bar in drawn:
+            self.assertRegex(bar, rb"^(\d+ replays, \d+/s|\[[#.]{24}\] \d+ of %d replays, .* left)$"
+                             % REPLAY_COUNT)
+        self.assertErasedBeforeTheSummary(output)
+
+    def test_a_total_once_every_replay_is_known(self):
+        """Replays given as arguments are known from the start: done of total and time left."""
+        # About 20 ms each to convert: the bar is drawn a few times.
+        slow = os.path.join(self.scratch, "slow.rep")
+        subprocess.run([MAKE_REPLAY, "--turns", "1000000", slow], check=True)
+        with open(slow, "rb") as stream:
+            content = stream.read()
+        self.place({"slow%d.rep" % i: content for i in range(20)})
+        os.remove(slow)
+        terminal = Terminal()
+        process = self.start(["-j", "1"] + ["slow%d.rep" % i for i in range(20)],
+                             terminal.terminal, stdin=subprocess.DEVNULL)
+        terminal.close_own_end()
+        output = terminal.finish()
+        self.assertEqual(process.wait(timeout=60), 0, output)
+        drawn = bars(output)
+        self.assertGreaterEqual(len(drawn), 1, output)
+        for bar in drawn:
+            self.assertRegex(bar, rb"^\[[#.]{24}\] \d+ of 20 replays, \d+/s, (\d+:\d\d|--:--) left$")
+        self.assertErasedBeforeTheSummary(output)
+
+    def test_a_narrowed_terminal(self):
+        """The bar wrapped by a narrowing is erased row by row, and drawn within the new width."""
+        terminal = Terminal(columns=80)
+        process = self.start(["-"], terminal.terminal)
+        self.feed(process, self.names[:100])
+        terminal.wait_for(b" replays, ")
+        set_columns(terminal.terminal, 10)
+        time.sleep(0.5)
+        self.feed(process, self.names[100:])
+        process.stdin.close()
+        terminal.close_own_end()
+        output = terminal.finish()
+        self.assertEqual(process.wait(timeout=60), 0)
+        drawn = [(match.group(0)[:match.start(1) - match.start(0)], match.group(1))
+                 for match in DRAWING.finditer(output) if not match.group(1).startswith(b"pelmora")]
+        narrow_at = next(i for i, (_, bar) in enumerate(drawn) if len(bar) <= 9)
+        wide = drawn[narrow_at - 1][1]
+        self.assertGreater(len(wide), 10)
+        self.assertEqual(drawn[narrow_at][0], ERASE + ERASE_ABOVE * ((len(wide) + 9) // 10 - 1))
+        for _, bar in drawn[narrow_at:]:
+            self.assertLessEqual(len(bar), 9)
 
     def test_quiet_on_a_terminal(self):
         output, _ = self.read_terminal(["-q"])

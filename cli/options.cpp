@@ -2,6 +2,8 @@
 // value after '=' or as the next word, options may follow PATHs, and "--" ends them.
 #include "options.h"
 
+#include "name_quoting.h"
+
 #include <string.h>
 
 const char SHORT_USAGE[] = "usage: pelmora [OPTION]... PATH...\n"
@@ -75,13 +77,20 @@ static bool ParseSize(const char* text, uint64_t* size) {
     return true;
 }
 
+// A word of the command line in a message: in quote marks, or quoted for the shell, as names
+// are, when it holds what would act on a terminal.
+static std::string QuotedWord(const std::string& word) {
+    std::string quoted = QuotedName(word);
+    return quoted == word ? "'" + word + "'" : quoted;
+}
+
 // One option that takes a value: sets it and gives false with `*error` on a bad one.
 static bool TakeValue(char letter, const char* value, Options* options, std::string* error) {
     if (letter == 'B') {
         if (!ParseSize(value, &options->maxBodySize)) {
             *error = std::string("the body size limit must be a number of bytes, with K, M or G "
-                                 "after it, not '") +
-                     value + "'";
+                                 "after it, not ") +
+                     QuotedWord(value);
             return false;
         }
         return true;
@@ -89,8 +98,8 @@ static bool TakeValue(char letter, const char* value, Options* options, std::str
     if (letter == 'M') {
         if (!ParseSize(value, &options->memory) || options->memory == 0) {
             *error = std::string("the memory budget must be a number of bytes above 0, with K, M "
-                                 "or G after it, not '") +
-                     value + "'";
+                                 "or G after it, not ") +
+                     QuotedWord(value);
             return false;
         }
         return true;
@@ -105,7 +114,7 @@ static bool TakeValue(char letter, const char* value, Options* options, std::str
     }
     if (!ParseJobs(value, &options->jobs)) {
         *error = std::string("the number of jobs must be from 1 to ") + std::to_string(JOBS_MAX) +
-                 ", not '" + value + "'";
+                 ", not " + QuotedWord(value);
         return false;
     }
     return true;
@@ -176,7 +185,7 @@ OptionsResult ParseOptions(int argc, char** argv, Options* options, std::string*
             size_t length = equals ? size_t(equals - name) : strlen(name);
             const LongOption* option = FindLongOption(name, length);
             if (!option) {
-                *error = std::string("unknown option '") + word + "'";
+                *error = "unknown option " + QuotedWord(word);
                 return OPTIONS_BAD;
             }
             if (!TakesValue(option->letter) && equals) {
@@ -222,7 +231,7 @@ OptionsResult ParseOptions(int argc, char** argv, Options* options, std::string*
             } else if (*letter == 'V') {
                 versionAsked = true;
             } else if (!SetFlag(*letter, options)) {
-                *error = std::string("unknown option '-") + *letter + "'";
+                *error = "unknown option " + QuotedWord(std::string("-") + *letter);
                 return OPTIONS_BAD;
             }
         }

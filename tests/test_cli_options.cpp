@@ -108,6 +108,12 @@ const BadCase BAD_CASES[] = {
     {"an_unknown_short_option", {"-x", "x"}, "unknown option '-x'"},
     {"an_unknown_letter_in_a_group", {"-qx", "x"}, "unknown option '-x'"},
     {"an_unknown_option_after_help", {"--help", "--bogus"}, "unknown option '--bogus'"},
+    // A word that would act on a terminal is quoted as names are on standard error.
+    {"an_unknown_option_with_an_escape", {"--\x1b]0;x", "x"}, "unknown option '--'$'\\033'']0;x'"},
+    {"an_unknown_letter_that_is_a_control", {"-q\x01", "x"}, "unknown option '-'$'\\001'"},
+    {"jobs_with_a_line_break",
+     {"-j", "4\n", "x"},
+     "the number of jobs must be from 1 to 1024, not '4'$'\\n'"},
     {"a_short_value_missing", {"x", "-j"}, "'-j' needs a value"},
     {"a_long_value_missing", {"--output-dir"}, "'--output-dir' needs a value"},
     {"a_flag_with_a_value", {"--json=yes", "x"}, "'--json' takes no value"},

@@ -35,6 +35,7 @@ enum : unsigned {
     WINDOW_PER_JOB = 16,
     WINDOW_MIN = 64,
     WORKER_TAKE_MAX = 8,
+    HAND_OVER_SIZE = 16, // jobs the producer makes before it hands them over
 };
 
 static mode_t CurrentUmask() {
@@ -53,7 +54,9 @@ class Batch {
     void OutOfMemory();
     void Produce();
     void ProduceAll();
+    void HandOver(std::vector<std::unique_ptr<ReplayJob>>* made);
     void Work(unsigned worker);
+    void Publish(ReplayJob* const* jobs, size_t count);
     void WakeAll();
 
     const Options& options_;
@@ -79,6 +82,8 @@ class Batch {
     bool producerWaiting_ = false;
     bool emitterWaiting_ = false;
     unsigned idleWorkers_ = 0;
+    std::atomic<uint64_t> listed_{0};
+    unsigned wakingWorkers_ = 0; // of the idle workers, those woken that have not run yet
     std::atomic_flag outOfMemory_ = ATOMIC_FLAG_INIT;
 };
 
@@ -92,8 +97,7 @@ Batch::Batch(const Options& options, unsigned jobs, RunStop* stop)
       stop_(stop), settings_{options.noClobber, options.dryRun, options.json, CurrentUmask(),
                              BodyLimit(options.maxBodySize)},
       budget_(options.memory ? options.memory : DefaultMemoryBudget(), stop),
-      slots_(new TempSlot[jobs + 1]),
-      stage_(options, settings_, &claims_, &slots_[jobs], stop),
+      slots_(new TempSlot[jobs + 1]), stage_(options, settings_, &claims_, &slots_[jobs], stop),
       window_(std::max<size_t>(WINDOW_MIN, size_t(WINDOW_PER_JOB) * jobs)) {}
 
 void Batch::WakeAll() {
@@ -120,24 +124,19 @@ void Batch::Produce() {
     }
     std::lock_guard<std::mutex> hold(lock_);
     sourceDone_ = true;
+    listed_.store(0);
     workReady_.notify_all();
     resultReady_.notify_all();
 }
 
-void Batch::ProduceAll() {
-    PathSource source(options_.paths, options_.nulSeparated, stop_->WakeFd());
-    SourcePath next;
-    while (!stop_->Requested() && source.Next(&next)) {
-        std::unique_ptr<ReplayJob> job(new ReplayJob);
-        job->deckBase =
-            options_.outputDir.empty() ? next.path : JoinPath(options_.outputDir, next.relative);
-        job->claimKey = claims_.KeyOf(job->deckBase);
-        job->firstClaim = claims_.Reserve(job->claimKey);
-        job->path = std::move(next.path);
-        job->inFolder = next.inFolder;
-        job->pathError = next.error;
-
-        std::unique_lock<std::mutex> hold(lock_);
+// Hands the jobs made so far to the workers, in order, as the window lets them in; under one
+// hold of the lock, so that cheap replays do not make the producer fight the workers for it.
+void Batch::HandOver(std::vector<std::unique_ptr<ReplayJob>>* made) {
+    if (made->empty()) {
+        return;
+    }
+    std::unique_lock<std::mutex> hold(lock_);
+    for (std::unique_ptr<ReplayJob>& job : *made) {
         producerWaiting_ = true;
         windowFree_.wait(
             hold, [this] { return produced_ - emitted_ < window_.size() || stop_->Requested(); });
@@ -149,10 +148,38 @@ void Batch::ProduceAll() {
         window_[produced_ % window_.size()] = job.get();
         queue_.push_back(job.release());
         produced_++;
-        if (idleWorkers_) {
+        // Another worker is woken only when the queue holds more than those awake will take:
+        // cheap replays are done by one while the others sleep, rather than handed round.
+        unsigned asleep = idleWorkers_ - wakingWorkers_;
+        if (asleep && queue_.size() > jobs_ - asleep) {
+            wakingWorkers_++;
             workReady_.notify_one();
         }
     }
+    made->clear();
+}
+
+void Batch::ProduceAll() {
+    std::vector<std::unique_ptr<ReplayJob>> made;
+    PathSource source(options_.paths, options_.nulSeparated, stop_->WakeFd(),
+                      [this, &made] { HandOver(&made); });
+    SourcePath next;
+    while (!stop_->Requested() && source.Next(&next)) {
+        std::unique_ptr<ReplayJob> job(new ReplayJob);
+        job->deckBase =
+            options_.outputDir.empty() ? next.path : JoinPath(options_.outputDir, next.relative);
+        job->claimKey = claims_.KeyOf(job->deckBase);
+        job->firstClaim = claims_.Reserve(job->claimKey);
+        job->path = std::move(next.path);
+        job->inFolder = next.inFolder;
+        job->pathError = next.error;
+        listed_.store(source.Listed());
+        made.push_back(std::move(job));
+        if (made.size() == HAND_OVER_SIZE) {
+            HandOver(&made);
+        }
+    }
+    HandOver(&made);
 }
 
 void Batch::Work(unsigned worker) {
@@ -162,6 +189,7 @@ void Batch::Work(unsigned worker) {
         workReady_.wait(hold,
                         [this] { return !queue_.empty() || sourceDone_ || stop_->Requested(); });
         idleWorkers_--;
+        wakingWorkers_ -= wakingWorkers_ > 0;
         if (queue_.empty()) {
             if (sourceDone_ || stop_->Requested()) {
                 return;
@@ -169,9 +197,9 @@ void Batch::Work(unsigned worker) {
             continue;
         }
         // A share of the queue at a time, so that cheap replays do not make the workers
-        // fight over the lock; never so much that the others run dry.
-        size_t share =
-            std::min<size_t>(WORKER_TAKE_MAX, std::max<size_t>(1, queue_.size() / jobs_));
+        // fight over the lock; never so much that the others awake run dry.
+        size_t share = std::min<size_t>(
+            WORKER_TAKE_MAX, std::max<size_t>(1, queue_.size() / (jobs_ - idleWorkers_)));
         ReplayJob* taken[WORKER_TAKE_MAX];
         for (size_t i = 0; i < share; i++) {
             taken[i] = queue_.front();
@@ -179,25 +207,39 @@ void Batch::Work(unsigned worker) {
         }
         bool stopped = stop_->Requested();
         hold.unlock();
-        for (size_t i = 0; i < share; i++) {
+        size_t done = 0, published = 0;
+        // What the jobs done hold is theirs until they are reported: they are handed on before
+        // the next one waits for the memory budget, or that wait could be for them.
+        auto beforeWait = [&] {
+            hold.lock();
+            Publish(taken + published, done - published);
+            hold.unlock();
+            published = done;
+        };
+        for (; done < share; done++) {
             if (stopped || stop_->Requested()) {
-                taken[i]->abandoned = true;
-            } else {
-                try {
-                    ConvertJob(taken[i], settings_, &slots_[worker], &budget_);
-                } catch (const std::bad_alloc&) {
-                    taken[i]->outcome = REPLAY_TOO_LARGE;
-                    taken[i]->tooLarge = TOO_LARGE_NO_MEMORY;
-                }
+                taken[done]->abandoned = true;
+                continue;
+            }
+            try {
+                ConvertJob(taken[done], settings_, &slots_[worker], &budget_, beforeWait);
+            } catch (const std::bad_alloc&) {
+                taken[done]->outcome = REPLAY_TOO_LARGE;
+                taken[done]->tooLarge = TOO_LARGE_NO_MEMORY;
             }
         }
         hold.lock();
-        for (size_t i = 0; i < share; i++) {
-            taken[i]->finished = true;
-            // The ordered stage waits only for the next job in the given order.
-            if (emitterWaiting_ && window_[emitted_ % window_.size()] == taken[i]) {
-                resultReady_.notify_one();
-            }
+        Publish(taken + published, share - published);
+    }
+}
+
+// Marks `count` jobs finished, under the lock.
+void Batch::Publish(ReplayJob* const* jobs, size_t count) {
+    for (size_t i = 0; i < count; i++) {
+        jobs[i]->finished = true;
+        // The ordered stage waits only for the next job in the given order.
+        if (emitterWaiting_ && window_[emitted_ % window_.size()] == jobs[i]) {
+            resultReady_.notify_one();
         }
     }
 }
@@ -280,11 +322,9 @@ int Batch::Run() {
         if (sourceDone_ && emitted_ == produced_) {
             break;
         }
-        // Every replay of the run is known once the source is done, and not before.
-        uint64_t total = produced_;
-        bool totalKnown = sourceDone_;
+        uint64_t total = produced_ + listed_.load();
         hold.unlock();
-        stage_.Idle(total, totalKnown);
+        stage_.Idle(total);
         hold.lock();
         if (window_[emitted_ % window_.size()] != next) {
             continue;

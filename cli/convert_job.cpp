@@ -81,7 +81,7 @@ static void TakeDecks(ReplayJob* job, const ReplayReport& report, const ConvertS
 
 // Opens the replay and reserves its worst case; false when the job ends there.
 static bool OpenWithin(ReplayJob* job, const ConvertSettings& settings, MemoryBudget* budget,
-                       OpenReplay* opened) {
+                       const std::function<void()>& beforeWait, OpenReplay* opened) {
     if (OpenReplayFile(job->path.c_str(), opened) != LOAD_DONE) {
         job->readError = opened->error;
         job->outcome = REPLAY_UNREADABLE;
@@ -100,7 +100,7 @@ static bool OpenWithin(ReplayJob* job, const ConvertSettings& settings, MemoryBu
         }
         return false;
     }
-    if (!budget->Reserve(job->memoryNeed, job->number)) {
+    if (!budget->Reserve(job->memoryNeed, job->number, beforeWait)) {
         CloseReplayFile(opened);
         job->abandoned = true;
         return false;
@@ -110,14 +110,14 @@ static bool OpenWithin(ReplayJob* job, const ConvertSettings& settings, MemoryBu
 }
 
 void ConvertJob(ReplayJob* job, const ConvertSettings& settings, TempSlot* slot,
-                MemoryBudget* budget) {
+                MemoryBudget* budget, const std::function<void()>& beforeWait) {
     if (job->pathError) {
         job->readError = job->pathError;
         job->outcome = REPLAY_UNREADABLE;
         return;
     }
     OpenReplay opened;
-    if (!OpenWithin(job, settings, budget, &opened)) {
+    if (!OpenWithin(job, settings, budget, beforeWait, &opened)) {
         return;
     }
     uint64_t reserved = job->memoryHeld;

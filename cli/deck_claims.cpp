@@ -131,16 +131,33 @@ std::string DeckClaims::KeyOf(const std::string& base) {
 
 bool DeckClaims::Reserve(const std::string& key) {
     std::lock_guard<std::mutex> hold(lock_);
-    return claimers_.emplace(key, std::string()).second;
+    Entry& entry = claimers_[key];
+    bool first = entry.claimer.empty() && entry.pending == 0;
+    entry.pending++;
+    return first;
 }
 
 bool DeckClaims::Claim(const std::string& key, const std::string& replay, std::string* holder) {
     std::lock_guard<std::mutex> hold(lock_);
-    std::string& claimer = claimers_[key];
-    if (!claimer.empty()) {
-        *holder = claimer;
+    Entry& entry = claimers_[key];
+    entry.pending -= entry.pending > 0;
+    if (!entry.claimer.empty()) {
+        *holder = entry.claimer;
         return false;
     }
-    claimer = replay;
+    entry.claimer = replay;
     return true;
+}
+
+void DeckClaims::Drop(const std::string& key) {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto found = claimers_.find(key);
+    if (found == claimers_.end()) {
+        return;
+    }
+    Entry& entry = found->second;
+    entry.pending -= entry.pending > 0;
+    if (entry.claimer.empty() && entry.pending == 0) {
+        claimers_.erase(found);
+    }
 }

@@ -9,8 +9,10 @@ enum : uint64_t {
 
 MemoryBudget::MemoryBudget(uint64_t total, const RunStop* stop) : total_(total), stop_(stop) {}
 
-bool MemoryBudget::Reserve(uint64_t bytes, uint64_t number) {
+bool MemoryBudget::Reserve(uint64_t bytes, uint64_t number,
+                           const std::function<void()>& beforeWait) {
     std::unique_lock<std::mutex> hold(lock_);
+    bool waited = false;
     for (;;) {
         bool isNext = number == next_;
         if (stop_->Requested()) {
@@ -24,6 +26,13 @@ bool MemoryBudget::Reserve(uint64_t bytes, uint64_t number) {
             reserved_ += bytes;
             nextWaiting_ = nextWaiting_ && !isNext;
             return true;
+        }
+        if (!waited) {
+            waited = true;
+            hold.unlock();
+            beforeWait();
+            hold.lock();
+            continue;
         }
         nextWaiting_ = nextWaiting_ || isNext;
         waiting_++;

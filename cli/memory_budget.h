@@ -1,8 +1,9 @@
 // The memory the workers share. Each replay reserves its worst case before it allocates any of
 // it, and keeps reserved what it still holds for the ordered stage until that stage is done
-// with it. A replay waits only before it holds anything, so no worker can hold memory while it
-// waits; and the replay the ordered stage waits for never waits for what the replays finished
-// after it hold, so the run cannot deadlock.
+// with it. A replay waits only before it holds anything, and only once the replays its worker
+// did before it are handed to the ordered stage, so no worker holds memory while it waits; and
+// the replay the ordered stage waits for never waits for what the replays finished after it
+// hold, so the run cannot deadlock.
 #pragma once
 
 #include "run_stop.h"
@@ -10,6 +11,7 @@
 #include <stdint.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 class MemoryBudget {
@@ -20,9 +22,9 @@ class MemoryBudget {
         return total_;
     }
     // Waits until `bytes` (at most Total()) fit beside what is reserved, and reserves them for
-    // the replay numbered `number` in the given order. False, with nothing reserved, when the
-    // run stops first.
-    bool Reserve(uint64_t bytes, uint64_t number);
+    // the replay numbered `number` in the given order; `beforeWait` runs, without the budget's
+    // lock, before the first wait. False, with nothing reserved, when the run stops first.
+    bool Reserve(uint64_t bytes, uint64_t number, const std::function<void()>& beforeWait);
     // After its worker: of the `reserved` bytes of a replay, keeps `held` reserved for what the
     // replay holds until the ordered stage has reported it, and gives the rest back.
     void Keep(uint64_t reserved, uint64_t held);

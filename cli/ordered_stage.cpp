@@ -106,6 +106,8 @@ void OrderedStage::Emit(ReplayJob* job) {
             job->clashHolder = std::move(holder);
             DropHeldDecks(job);
         }
+    } else {
+        claims_->Drop(job->claimKey);
     }
     ReplayOutcome outcome = FinalOutcome(*job);
     CountReplay(*job, outcome, &counts_);
@@ -125,9 +127,9 @@ void OrderedStage::Emit(ReplayJob* job) {
     }
 }
 
-void OrderedStage::Idle(uint64_t total, bool totalKnown) {
+void OrderedStage::Idle(uint64_t total) {
     FlushOutput();
-    progress_.Update(reported_, total, totalKnown);
+    progress_.Update(reported_, total);
 }
 
 int OrderedStage::Finish(double seconds) {

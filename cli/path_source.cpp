@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-PathSource::PathSource(const std::vector<std::string>& arguments, bool nulSeparated, int wakeFd)
-    : arguments_(arguments), separator_(nulSeparated ? '\0' : '\n'), wakeFd_(wakeFd) {}
+PathSource::PathSource(const std::vector<std::string>& arguments, bool nulSeparated, int wakeFd,
+                       std::function<void()> beforeWait)
+    : arguments_(arguments), separator_(nulSeparated ? '\0' : '\n'), wakeFd_(wakeFd),
+      beforeWait_(std::move(beforeWait)) {}
 
 static std::string FileName(const std::string& path) {
     size_t slash = path.find_last_of('/');
@@ -55,7 +57,7 @@ bool PathSource::Next(SourcePath* next) {
         }
         const std::string& argument = arguments_[nextArgument_++];
         if (argument == "-") {
-            lines_.reset(new PathLines(STDIN_FILENO, separator_, wakeFd_));
+            lines_.reset(new PathLines(STDIN_FILENO, separator_, wakeFd_, beforeWait_));
             continue;
         }
         if (Take(argument, next)) {

@@ -5,6 +5,9 @@
 #include "folder_walk.h"
 #include "path_lines.h"
 
+#include <stdint.h>
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,9 +21,15 @@ struct SourcePath {
 
 class PathSource {
   public:
-    PathSource(const std::vector<std::string>& arguments, bool nulSeparated, int wakeFd);
+    // `beforeWait` runs whenever standard input is about to be waited for.
+    PathSource(const std::vector<std::string>& arguments, bool nulSeparated, int wakeFd,
+               std::function<void()> beforeWait);
     // The next path; false when there are no more or a stop was requested on `wakeFd`.
     bool Next(SourcePath* next);
+    // Files seen in folder listings and not given yet.
+    uint64_t Listed() const {
+        return walk_ ? walk_->Listed() : 0;
+    }
 
   private:
     // Gives `path` as a file, or starts walking it when it is a folder.
@@ -32,4 +41,5 @@ class PathSource {
     std::unique_ptr<FolderWalk> walk_;
     char separator_;
     int wakeFd_;
+    std::function<void()> beforeWait_;
 };

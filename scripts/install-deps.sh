@@ -12,7 +12,7 @@ packages=(
     wine wine32:i386 wine64
     xvfb xdotool x11-utils x11-apps libx11-dev
     fonts-wqy-microhei fonts-wine locales
-    python3 python3-pefile imagemagick zip unzip e2fsprogs
+    python3 python3-pefile imagemagick zip unzip e2fsprogs time
     emscripten chromium chromium-driver python3-selenium
     lintian bash-completion zsh fish
 )

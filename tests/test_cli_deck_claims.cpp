@@ -132,4 +132,18 @@ TEST(DeckClaims, AReplayWithoutDecksLeavesTheNamesFree) {
     EXPECT_EQ(holder, "");
 }
 
+TEST(DeckClaims, AReplayWithoutDecksLeavesNothingOnceReported) {
+    DeckClaims claims;
+    std::string holder;
+    EXPECT_TRUE(claims.Reserve("/w/x.rep"));
+    EXPECT_FALSE(claims.Reserve("/w/x.rep")); // a later replay, while the first may still claim
+    claims.Drop("/w/x.rep");                  // the first had no deck
+    claims.Drop("/w/x.rep");                  // nor had the second
+    // No replay of the base is left to claim it: the next is the first again.
+    EXPECT_TRUE(claims.Reserve("/w/x.rep"));
+    EXPECT_TRUE(claims.Claim("/w/x.rep", "c/x.rep", &holder));
+    claims.Drop("/w/x.rep");
+    EXPECT_FALSE(claims.Reserve("/w/x.rep")); // a claim stays
+}
+
 } // namespace

@@ -1,7 +1,9 @@
 """Hostile input against the machine's resources: bodies over --max-body-size, body bombs under
-a memory budget (the budget given, or the default read from a faked /proc and /sys), and an
-address space too small for every worker. One table; each case is run through the real command,
-its peak memory read from the kernel (rusage of the child), except in the sanitizer builds."""
+a memory budget (the budget given, or the default read from a faked /proc and /sys), an address
+space too small for every worker, and a million paths of files that are not there. One table;
+each case is run through the real command, its peak memory read from the kernel by GNU time
+(not by this test, whose child would count this test's own pages at the fork), except in the
+sanitizer builds."""
 import os
 import re
 import resource
@@ -10,7 +12,7 @@ import subprocess
 import tempfile
 import unittest
 
-from pelmora_harness import (PELMORA, SUMMARY, ScratchTestCase, decks_of, files_below,
+from pelmora_harness import (PELMORA, SUMMARY, ScratchTestCase, files_below,
                              make_zero_deck_replay)
 
 SANITIZED = bool(os.environ.get("PELMORA_SANITIZED"))
@@ -30,18 +32,24 @@ def address_space(size, stack=None):
 
 
 class Case:
-    def __init__(self, name, files, arguments, status, lines, counts, written=(), limit=None,
-                 root=None, peak=None):
+    def __init__(self, name, files, arguments, status, lines, counts, written=None, limit=None,
+                 root=None, peak=None, stdin=b""):
         self.name = name
         self.files = files          # {path: fixture name, or "bomb"}
         self.arguments = arguments
         self.status = status
-        self.lines = lines          # before the summary: text or re.Pattern
+        self.lines = lines          # before the summary: text or re.Pattern, or their number
         self.counts = counts        # converted, written, damaged, skipped, failed
-        self.written = written      # the deck files that must exist, and no other
+        self.written = written or {}  # the deck files that must exist, and no other: {path: fixture}
         self.limit = limit          # a preexec_fn setting resource limits
         self.root = root            # {path: text} of a faked system root, PELMORA_SYSTEM_ROOT
         self.peak = peak            # the most peak memory the run may take, in bytes
+        self.stdin = stdin
+
+
+def decks(base, fixture):
+    """The two deck files `base`N.ydk that a replay of two decks gives."""
+    return {base + "1.ydk": fixture, base + "2.ydk": fixture}
 
 
 def too_large_over_budget(path, budget):
@@ -54,17 +62,18 @@ def meminfo(available_kib):
 
 
 BOMBS = {"b%d.rep" % i: "bomb" for i in range(8)}
-BOMB_DECKS = [name + "%d.ydk" % n for name in BOMBS for n in (1, 2)]
+MISSING = 1000000
+BOMB_DECKS = {deck: "bomb" for name in BOMBS for deck in decks(name, "bomb")}
 
 CASES = [
     Case("a body declared over the default limit", {"huge.rep": "huge", "x.rep": "two"},
          ["huge.rep", "x.rep"], 1,
          ["pelmora: huge.rep: too large: a body of 4294967295 bytes is over the limit of "
-          "256 MiB (--max-body-size)"], (1, 2, 0, 0, 1), decks_of("x.rep", "two")),
+          "256 MiB (--max-body-size)"], (1, 2, 0, 0, 1), decks("x.rep", "two")),
     Case("a body over a limit in K, and one under it", {"big.rep": "big", "x.rep": "two"},
          ["--max-body-size", "1K", "big.rep", "x.rep"], 1,
          [re.compile(r"pelmora: big\.rep: too large: a body of \d+ bytes is over the limit of "
-                     r"1 KiB \(--max-body-size\)$")], (1, 2, 0, 0, 1), decks_of("x.rep", "two")),
+                     r"1 KiB \(--max-body-size\)$")], (1, 2, 0, 0, 1), decks("x.rep", "two")),
     # Random bytes declare a random body, nearly always over the limit: the probe tells them.
     Case("random bytes given by name are not a replay", {"noise": "noise"}, ["noise"], 1,
          ["pelmora: noise: not a replay"], (0, 0, 0, 0, 1)),
@@ -73,9 +82,17 @@ CASES = [
     Case("eight bombs at once under a budget that holds one", BOMBS,
          ["-j", "8", "--max-body-size", "1G", "--memory", "140M"] + sorted(BOMBS), 0, [],
          (8, 16, 0, 0, 0), BOMB_DECKS, peak=(140 + 64) * MIB),
+    # Each keeps its codes and the deck texts it may not write until the report decides: the
+    # replay the report waits for must not wait for them, nor for the replays its worker did.
+    Case("bombs with one deck file name, with --json, under a budget that holds one",
+         {"a/b.rep": "bomb", "c/b.rep": "bomb", "d/b.rep": "bomb"},
+         ["--json", "-j", "3", "--memory", "300M", "-o", "out", "a/b.rep", "c/b.rep", "d/b.rep"],
+         1, ["pelmora: c/b.rep: name clash: out/b.rep1.ydk is also the deck file of a/b.rep",
+             "pelmora: d/b.rep: name clash: out/b.rep1.ydk is also the deck file of a/b.rep"],
+         (1, 2, 0, 0, 2), decks("out/b.rep", "bomb"), peak=(300 + 64) * MIB),
     Case("a bomb over the whole budget", {"b.rep": "bomb", "x.rep": "two"},
          ["--memory", "64M", "b.rep", "x.rep"], 1, [too_large_over_budget("b.rep", "64 MiB")],
-         (1, 2, 0, 0, 1), decks_of("x.rep", "two"), peak=64 * MIB),
+         (1, 2, 0, 0, 1), decks("x.rep", "two"), peak=64 * MIB),
     Case("the default budget: half of MemAvailable", {"b.rep": "bomb"}, ["b.rep"], 1,
          [too_large_over_budget("b.rep", "50 MiB")], (0, 0, 0, 0, 1),
          root={"proc/meminfo": meminfo(100 * 1024), "proc/self/cgroup": "0::/\n"}),
@@ -103,8 +120,11 @@ CASES = [
          ["-j", "200"] + ["r%02d.rep" % i for i in range(40)], 0,
          [re.compile(r"^pelmora: only \d+ of 200 workers could be started \(Resource "
                      r"temporarily unavailable\); going on with them$")], (40, 80, 0, 0, 0),
-         [name for i in range(40) for name in decks_of("r%02d.rep" % i, "two")],
+         {deck: "two" for i in range(40) for deck in decks("r%02d.rep" % i, "two")},
          limit=address_space(1000000 * 1024)),
+    Case("a million paths of missing files on standard input", {}, ["-j", "16", "-"], 1, MISSING,
+         (0, 0, 0, 0, MISSING), stdin=b"".join(b"missing-%07d.rep\n" % i for i in range(MISSING)),
+         peak=32 * MIB),
     # Each thread's stack is as large as RLIMIT_STACK, more than the address space leaves.
     Case("an address space that holds no worker", {"x.rep": "two"}, ["x.rep"], 1,
          ["pelmora: no worker could be started: Resource temporarily unavailable"], None,
@@ -132,14 +152,17 @@ class ResourceTest(ScratchTestCase):
                 with open(os.path.join(root, relative), "w") as stream:
                     stream.write(text)
             env["PELMORA_SYSTEM_ROOT"] = root
-        process = subprocess.Popen([PELMORA] + case.arguments, cwd=self.scratch, env=env,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.PIPE, preexec_fn=case.limit)
-        stderr = process.stderr.read().decode()
-        process.stderr.close()
-        _, status, usage = os.wait4(process.pid, 0)
-        process.returncode = os.waitstatus_to_exitcode(status)
-        return process.returncode, stderr, usage.ru_maxrss * 1024
+        # Files rather than pipes, so that neither end waits for the other.
+        with tempfile.TemporaryFile() as stdin, tempfile.TemporaryFile() as stderr, \
+                tempfile.NamedTemporaryFile("r") as peak:
+            stdin.write(case.stdin)
+            stdin.seek(0)
+            status = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak.name, PELMORA] +
+                                    case.arguments, cwd=self.scratch, env=env, stdin=stdin,
+                                    stdout=subprocess.DEVNULL, stderr=stderr,
+                                    preexec_fn=case.limit, timeout=120).returncode
+            stderr.seek(0)
+            return status, stderr.read().decode(), int(peak.read().split()[-1]) * 1024
 
     def check(self, case):
         self.place({path: name for path, name in case.files.items()})
@@ -153,6 +176,9 @@ class ResourceTest(ScratchTestCase):
             self.assertIsNotNone(summary, stderr)
             self.assertEqual(tuple(int(summary.group(i)) for i in range(2, 7)), case.counts)
             lines = lines[:-1]
+        if isinstance(case.lines, int):
+            self.assertEqual(len(lines), case.lines)
+            return self.assertPeak(case, peak)
         self.assertEqual(len(lines), len(case.lines), stderr)
         for line, expected in zip(lines, case.lines):
             if isinstance(expected, str):
@@ -161,13 +187,15 @@ class ResourceTest(ScratchTestCase):
                 self.assertRegex(line, expected)
         self.assertEqual(files_below(self.scratch),
                          set(map(os.fsencode, list(case.files) + list(case.written))))
-        for deck in case.written:
-            fixture = case.files[deck[:-5]]
+        for deck, fixture in case.written.items():
             if fixture == "bomb":
                 self.assertEqual(os.path.getsize(os.path.join(self.scratch, deck)),
                                  BOMB_DECK_SIZE if deck.endswith("1.ydk") else 52)
             else:
                 self.assertEqual(self.read(deck), self.replays.deck(fixture, int(deck[-5])))
+        self.assertPeak(case, peak)
+
+    def assertPeak(self, case, peak):
         if case.peak and not SANITIZED:
             self.assertLess(peak, case.peak)
 
@@ -176,6 +204,8 @@ class ResourceTest(ScratchTestCase):
             with self.subTest(case.name):
                 if case.limit and SANITIZED:
                     self.skipTest("a sanitizer reserves more address space than the limit leaves")
+                if isinstance(case.lines, int) and SANITIZED:
+                    self.skipTest("only the peak memory is looked at, and not here")
                 self.setUp()
                 try:
                     self.check(case)

@@ -1,9 +1,11 @@
 // The command as a whole process: `pelmora -j 1` on 1,000 replays against the decoding floor,
-// the speed-up of N workers on 10,000 replays of 4 to 64 KiB bodies, and the peak memory of
-// that batch on every processor against the workers' bound. PELMORA_COMMAND is its path.
+// the speed-up of N workers on 10,000 replays of 4 to 64 KiB bodies, the peak memory of that
+// batch on every processor against the workers' bound, and the peak memory of 16 body bombs at
+// -j 16 against their memory budget. PELMORA_COMMAND is its path.
 #include "bench_replays.h"
 #include "floor_benchmark.h"
 #include "median_reporter.h"
+#include "replay_builder.h"
 #include "run_command.h"
 
 #include <benchmark/benchmark.h>
@@ -28,6 +30,13 @@ enum : uint32_t {
     // What one conversion may hold beyond its file and body, as in the conversion benchmark.
     PEAK_ALLOWANCE = 128 * KIB,
     BATCH_PEAK_BASE = 8 * 1024 * KIB,
+    // Bombs: bodies of 64 MiB less the room of their files, one deck of zero codes, whose
+    // worst case (file, body and deck text) is then just under 256 MiB, so that the budget
+    // holds two at a time; the peak may pass the budget by what the process holds besides.
+    BOMBS = 16,
+    BOMB_BODY_SIZE = 64 * 1024 * KIB - 64 * KIB,
+    BOMB_BUDGET = 512 * 1024 * KIB,
+    BOMB_ALLOWANCE = 64 * 1024 * KIB,
 };
 
 static uint32_t ProcessorsThere() {
@@ -41,6 +50,23 @@ static uint32_t ProcessorsThere() {
 
 static std::vector<std::string> Command(uint32_t jobs, const std::string& folder) {
     return {PELMORA_COMMAND, "-q", "-j", std::to_string(jobs), folder};
+}
+
+static BenchReplays MakeBombs(const std::string& root) {
+    BenchReplays bombs;
+    bombs.folder = root + "/bombs";
+    mkdir(bombs.folder.c_str(), 0755);
+    ReplayDescription description;
+    DeckCodes zeros;
+    // The lead block, the options word, the counts and the second deck take a few bytes more.
+    zeros.main.assign(BOMB_BODY_SIZE / 4, 0);
+    description.decks = {zeros, DeckCodes{{7}, {8}}};
+    std::vector<uint8_t> replay = BuildReplay(description);
+    for (uint32_t i = 0; i < BOMBS; i++) {
+        bombs.paths.push_back(bombs.folder + "/bomb" + std::to_string(i) + ".rep");
+        WriteFileBytes(bombs.paths.back(), replay);
+    }
+    return bombs;
 }
 
 static void RunPelmora(benchmark::State& state, uint32_t jobs, const std::string* folder) {
@@ -114,6 +140,10 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     uint64_t peak = MeasureCommandPeak(Command(processors, batchFolder));
+    BenchReplays bombs = MakeBombs(root);
+    uint64_t bombPeak =
+        MeasureCommandPeak({PELMORA_COMMAND, "-q", "-j", std::to_string(BOMBS), "--memory",
+                            std::to_string(BOMB_BUDGET / KIB) + "K", bombs.folder});
     uint64_t bound =
         uint64_t(processors) * (largestFile + largestBody + PEAK_ALLOWANCE) + BATCH_PEAK_BASE;
 
@@ -128,6 +158,10 @@ int main(int argc, char** argv) {
     }
     printf("batch peak memory jobs=%u: %llu KiB of %llu\n", processors,
            (unsigned long long)(peak / KIB), (unsigned long long)(bound / KIB));
+    printf("bomb peak memory jobs=%u: %llu KiB of %llu\n", unsigned(BOMBS),
+           (unsigned long long)(bombPeak / KIB),
+           (unsigned long long)((BOMB_BUDGET + BOMB_ALLOWANCE) / KIB));
+    RemoveBenchReplays(bombs);
 
     RemoveBenchReplays(floorSet);
     for (const BenchReplays& set : batchSets) {

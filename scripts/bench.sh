@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmark programs in the native tree and runs them: ConvertReplayFile on 1,000
 # replays through each decoder against the liblzma floor, the peak memory of one conversion,
-# the command on 1,000 and 10,000 replays, and the page and the JavaScript package against
+# the command on 1,000 and 10,000 replays and on 16 body bombs under a memory budget, and the
+# page and the JavaScript package against
 # it. Ends with one ratio line per body size and decoder, and the command's, the page's and
 # the package's lines. PELMORA_BENCH_DIR chooses
 # where the replays go (default: /dev/shm when it is a roomy tmpfs, else TMPDIR or /tmp).
@@ -41,7 +42,7 @@ if ! build/native/bench/bench_cli --benchmark_enable_random_interleaving=true | 
 fi
 while IFS= read -r line; do
     ratios+=("$line")
-done < <(grep -E '^(cli/floor|batch/serial|batch peak memory) ' "$log")
+done < <(grep -E '^(cli/floor|batch/serial|batch peak memory|bomb peak memory) ' "$log")
 ratios+=("$(scripts/bench-web.sh | tee /dev/stderr | grep '^web/native ')") || status=1
 cmake --build --preset native --target js_package make_replay >/dev/null
 ratios+=("$(/usr/bin/python3 -B scripts/bench_js.py build/native "$PELMORA_BENCH_DIR" |

@@ -82,7 +82,6 @@ class Batch {
     bool producerWaiting_ = false;
     bool emitterWaiting_ = false;
     unsigned idleWorkers_ = 0;
-    std::atomic<uint64_t> listed_{0};
     unsigned wakingWorkers_ = 0; // of the idle workers, those woken that have not run yet
     std::atomic_flag outOfMemory_ = ATOMIC_FLAG_INIT;
 };
@@ -124,7 +123,6 @@ void Batch::Produce() {
     }
     std::lock_guard<std::mutex> hold(lock_);
     sourceDone_ = true;
-    listed_.store(0);
     workReady_.notify_all();
     resultReady_.notify_all();
 }
@@ -173,7 +171,6 @@ void Batch::ProduceAll() {
         job->path = std::move(next.path);
         job->inFolder = next.inFolder;
         job->pathError = next.error;
-        listed_.store(source.Listed());
         made.push_back(std::move(job));
         if (made.size() == HAND_OVER_SIZE) {
             HandOver(&made);
@@ -322,9 +319,11 @@ int Batch::Run() {
         if (sourceDone_ && emitted_ == produced_) {
             break;
         }
-        uint64_t total = produced_ + listed_.load();
+        // Every replay of the run is known once the source is done, and not before.
+        uint64_t total = produced_;
+        bool totalKnown = sourceDone_;
         hold.unlock();
-        stage_.Idle(total);
+        stage_.Idle(total, totalKnown);
         hold.lock();
         if (window_[emitted_ % window_.size()] != next) {
             continue;

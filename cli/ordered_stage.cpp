@@ -127,9 +127,9 @@ void OrderedStage::Emit(ReplayJob* job) {
     }
 }
 
-void OrderedStage::Idle(uint64_t total) {
+void OrderedStage::Idle(uint64_t total, bool totalKnown) {
     FlushOutput();
-    progress_.Update(reported_, total);
+    progress_.Update(reported_, total, totalKnown);
 }
 
 int OrderedStage::Finish(double seconds) {

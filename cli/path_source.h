@@ -5,8 +5,6 @@
 #include "folder_walk.h"
 #include "path_lines.h"
 
-#include <stdint.h>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,10 +24,6 @@ class PathSource {
                std::function<void()> beforeWait);
     // The next path; false when there are no more or a stop was requested on `wakeFd`.
     bool Next(SourcePath* next);
-    // Files seen in folder listings and not given yet.
-    uint64_t Listed() const {
-        return walk_ ? walk_->Listed() : 0;
-    }
 
   private:
     // Gives `path` as a file, or starts walking it when it is a folder.

@@ -83,6 +83,7 @@ class Batch {
     bool emitterWaiting_ = false;
     unsigned idleWorkers_ = 0;
     unsigned wakingWorkers_ = 0; // of the idle workers, those woken that have not run yet
+    std::atomic<bool> readingTerminal_{false}; // paths are being typed for "-"
     std::atomic_flag outOfMemory_ = ATOMIC_FLAG_INIT;
 };
 
@@ -159,8 +160,9 @@ void Batch::HandOver(std::vector<std::unique_ptr<ReplayJob>>* made) {
 
 void Batch::ProduceAll() {
     std::vector<std::unique_ptr<ReplayJob>> made;
-    PathSource source(options_.paths, options_.nulSeparated, stop_->WakeFd(),
-                      [this, &made] { HandOver(&made); });
+    PathSource source(
+        options_.paths, options_.nulSeparated, stop_->WakeFd(), [this, &made] { HandOver(&made); },
+        &readingTerminal_);
     SourcePath next;
     while (!stop_->Requested() && source.Next(&next)) {
         std::unique_ptr<ReplayJob> job(new ReplayJob);
@@ -323,7 +325,7 @@ int Batch::Run() {
         uint64_t total = produced_;
         bool totalKnown = sourceDone_;
         hold.unlock();
-        stage_.Idle(total, totalKnown);
+        stage_.Idle(total, totalKnown, readingTerminal_.load());
         hold.lock();
         if (window_[emitted_ % window_.size()] != next) {
             continue;

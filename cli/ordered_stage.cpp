@@ -127,8 +127,13 @@ void OrderedStage::Emit(ReplayJob* job) {
     }
 }
 
-void OrderedStage::Idle(uint64_t total, bool totalKnown) {
+void OrderedStage::Idle(uint64_t total, bool totalKnown, bool typing) {
     FlushOutput();
+    if (typing) {
+        // The terminal echoes what is typed after the cursor, on the bar's line.
+        progress_.Clear();
+        return;
+    }
     progress_.Update(reported_, total, totalKnown);
 }
 

@@ -24,8 +24,9 @@ class OrderedStage {
     // Reports `job`, the next in the given order.
     void Emit(ReplayJob* job);
     // Called whenever nothing more is ready: hands the JSON lines on, and redraws the bar,
-    // with the `total` of replays once `totalKnown`.
-    void Idle(uint64_t total, bool totalKnown);
+    // with the `total` of replays once `totalKnown`; no bar while paths are being typed at a
+    // terminal.
+    void Idle(uint64_t total, bool totalKnown, bool typing);
     bool ProgressShown() const {
         return progress_.Shown();
     }

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 PathSource::PathSource(const std::vector<std::string>& arguments, bool nulSeparated, int wakeFd,
-                       std::function<void()> beforeWait)
+                       std::function<void()> beforeWait, std::atomic<bool>* readingTerminal)
     : arguments_(arguments), separator_(nulSeparated ? '\0' : '\n'), wakeFd_(wakeFd),
-      beforeWait_(std::move(beforeWait)) {}
+      beforeWait_(std::move(beforeWait)), readingTerminal_(readingTerminal) {}
 
 static std::string FileName(const std::string& path) {
     size_t slash = path.find_last_of('/');
@@ -47,6 +47,7 @@ bool PathSource::Next(SourcePath* next) {
             // Standard input that cannot be read is reported as a folder of a walk is.
             int error = lines_->Error();
             lines_.reset();
+            readingTerminal_->store(false);
             if (error) {
                 *next = {"-", "-", false, error};
                 return true;
@@ -58,6 +59,7 @@ bool PathSource::Next(SourcePath* next) {
         const std::string& argument = arguments_[nextArgument_++];
         if (argument == "-") {
             lines_.reset(new PathLines(STDIN_FILENO, separator_, wakeFd_, beforeWait_));
+            readingTerminal_->store(isatty(STDIN_FILENO) != 0);
             continue;
         }
         if (Take(argument, next)) {

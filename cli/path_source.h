@@ -5,6 +5,7 @@
 #include "folder_walk.h"
 #include "path_lines.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,9 +20,10 @@ struct SourcePath {
 
 class PathSource {
   public:
-    // `beforeWait` runs whenever standard input is about to be waited for.
+    // `beforeWait` runs whenever standard input is about to be waited for; `*readingTerminal`
+    // is true while paths are read from standard input that is a terminal.
     PathSource(const std::vector<std::string>& arguments, bool nulSeparated, int wakeFd,
-               std::function<void()> beforeWait);
+               std::function<void()> beforeWait, std::atomic<bool>* readingTerminal);
     // The next path; false when there are no more or a stop was requested on `wakeFd`.
     bool Next(SourcePath* next);
 
@@ -36,4 +38,5 @@ class PathSource {
     char separator_;
     int wakeFd_;
     std::function<void()> beforeWait_;
+    std::atomic<bool>* readingTerminal_;
 };

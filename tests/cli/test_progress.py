@@ -1,8 +1,8 @@
 """The progress bar: drawn on a terminal (a pseudo-terminal here) at most ten times a
 second and erased before the summary; a count and a rate until every replay of the run is
 known, then a total and the time left; cut to the terminal's width as it is at each drawing,
-and erased whole after a narrowing; never drawn when standard error is a file or a pipe, or
-with --quiet."""
+and erased whole after a narrowing; not drawn while paths are typed at a terminal for '-';
+never drawn when standard error is a file or a pipe, or with --quiet."""
 import fcntl
 import os
 import pty
@@ -166,6 +166,29 @@ class ProgressTest(ScratchTestCase):
         self.assertEqual(drawn[narrow_at][0], ERASE + ERASE_ABOVE * ((len(wide) + 9) // 10 - 1))
         for _, bar in drawn[narrow_at:]:
             self.assertLessEqual(len(bar), 9)
+
+    def test_not_while_paths_are_typed(self):
+        """Standard input a terminal that '-' reads: nothing is drawn over the line typed."""
+        keyboard = Terminal()
+        screen = Terminal()
+        process = self.start(["-"], screen.terminal, stdin=keyboard.terminal)
+        keyboard.close_own_end()
+        screen.close_own_end()
+        try:
+            os.write(keyboard.controller, b"r000.rep\n")
+            deadline = time.monotonic() + 30
+            while not os.path.exists(os.path.join(self.scratch, "r000.rep2.ydk")):
+                self.assertLess(time.monotonic(), deadline)
+                time.sleep(0.05)
+            time.sleep(0.5)
+            self.assertNotIn(b" replays, ", screen.seen())
+            os.write(keyboard.controller, b"\x04")
+            self.assertEqual(process.wait(timeout=60), 0)
+        finally:
+            process.kill()
+            process.wait()
+            keyboard.finish()
+        self.assertRegex(screen.finish().decode().rstrip("\r\n").split("\033[K")[-1], SUMMARY)
 
     def test_quiet_on_a_terminal(self):
         output, _ = self.read_terminal(["-q"])

@@ -82,7 +82,7 @@ static void TakeDecks(ReplayJob* job, const ReplayReport& report, const ConvertS
 // Opens the replay and reserves its worst case; false when the job ends there.
 static bool OpenWithin(ReplayJob* job, const ConvertSettings& settings, MemoryBudget* budget,
                        const std::function<void()>& beforeWait, OpenReplay* opened) {
-    if (OpenReplayFile(job->path.c_str(), opened) != LOAD_DONE) {
+    if (OpenReplayFile(job->path, opened) != LOAD_DONE) {
         job->readError = opened->error;
         job->outcome = REPLAY_UNREADABLE;
         return false;

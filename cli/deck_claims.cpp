@@ -1,6 +1,8 @@
 // The claimed deck files of a run, keyed by the identity of their folders.
 #include "deck_claims.h"
 
+#include "long_path.h"
+
 #include <limits.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -34,12 +36,17 @@ static void SplitPath(const std::string& path, std::string* parent, std::string*
 
 // Where the link at `path` leads, as a path from here; false when it cannot be read.
 static bool LinkTarget(const std::string& path, const std::string& parent, std::string* target) {
+    PathAt at;
+    if (!ReachPath(path, &at)) {
+        return false;
+    }
     std::vector<char> text(PATH_MAX);
     ssize_t length;
-    while ((length = readlink(path.c_str(), text.data(), text.size())) >= 0 &&
+    while ((length = readlinkat(at.folder, at.name.c_str(), text.data(), text.size())) >= 0 &&
            size_t(length) == text.size()) {
         text.resize(text.size() * 2);
     }
+    ClosePathAt(&at);
     if (length < 0) {
         return false;
     }
@@ -59,13 +66,13 @@ static std::string IdentityOf(const struct stat& status) {
 
 std::string DeckClaims::FolderKey(const std::string& folder, unsigned links) {
     struct stat status;
-    if (stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    if (StatPath(folder, &status) == 0 && S_ISDIR(status.st_mode)) {
         return ExistingFolderKey(folder, IdentityOf(status), links);
     }
     std::string parent, name;
     SplitPath(folder, &parent, &name);
     std::string target;
-    if (lstat(folder.c_str(), &status) == 0 && S_ISLNK(status.st_mode) && links < LINKS_MAX &&
+    if (LstatPath(folder, &status) == 0 && S_ISLNK(status.st_mode) && links < LINKS_MAX &&
         LinkTarget(folder, parent, &target)) {
         return FolderKey(target, links + 1);
     }
@@ -86,7 +93,7 @@ std::string DeckClaims::ExistingFolderKey(const std::string& folder, const std::
         SplitPath(folder, &parent, &name);
         struct stat status;
         std::string target;
-        if (lstat(folder.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        if (LstatPath(folder, &status) == 0 && S_ISLNK(status.st_mode)) {
             if (links < LINKS_MAX && LinkTarget(folder, parent, &target)) {
                 key = FolderKey(target, links + 1);
             }

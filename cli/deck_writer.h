@@ -1,6 +1,7 @@
 // Writing one deck file atomically: a temporary file in the deck file's own folder, written
 // whole and synced, then renamed over the name (or, keeping existing files, linked to it).
-// So a deck file is the old one or the whole new one, never a mix.
+// So a deck file is the old one or the whole new one, never a mix. All of it is done relative
+// to the open folder, so that a deck file's path may be of any length.
 #pragma once
 
 #include <stddef.h>
@@ -12,7 +13,8 @@
 // The temporary file one writer has open, if any, so that a hard stop can remove it.
 struct TempSlot {
     std::mutex lock;
-    std::string path; // empty when none
+    int folder = -1;  // the open folder it is in
+    std::string name; // empty when none
 };
 
 enum WriteResult {
@@ -21,8 +23,8 @@ enum WriteResult {
     WRITE_FAILED, // `*error` holds the errno
 };
 
-// Temporary files are named like this, ending in ".ydk" so that no walk takes one for a replay.
-extern const char TEMP_FILE_PATTERN[];
+// Temporary files are named ".pelmora-XXXXXX.ydk", six letters or digits for the X's, ending
+// in ".ydk" so that no walk takes one for a replay.
 
 // Writes `length` bytes of `text` as the file `path`, making its folders when missing. The
 // file gets the mode 0666 less `umask`. A FIFO, a socket or a device at `path` is left as it
@@ -31,7 +33,7 @@ extern const char TEMP_FILE_PATTERN[];
 WriteResult WriteDeckFile(const std::string& path, const char* text, size_t length,
                           bool keepExisting, mode_t umask, TempSlot* slot, int* error);
 
-// Whether keeping existing files keeps `path`: a regular file, or a link to one.
+// Whether keeping existing files keeps `path`, of any length: a regular file, or a link to one.
 bool IsKeptFile(const std::string& path);
 
 // Removes every slot's temporary file; the slots stay locked, for a process about to exit.

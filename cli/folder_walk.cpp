@@ -1,10 +1,14 @@
-// Walking a folder tree with opendir and readdir, one sorted listing per level held.
+// Walking a folder tree with fdopendir and readdir, one sorted listing per level held; each
+// folder is opened by a path of any length, a piece at a time where it is long.
 #include "folder_walk.h"
+
+#include "long_path.h"
 
 #include <dirent.h>
 #include <errno.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -27,9 +31,14 @@ FolderWalk::FolderWalk(const std::string& root) : root_(root) {}
 
 // Lists the folder at `path` as a new level; gives errno when it cannot be read.
 int FolderWalk::Enter(const std::string& path, const std::string& relative) {
-    DIR* folder = opendir(path.c_str());
+    int fd = OpenFolder(path);
+    DIR* folder = fd >= 0 ? fdopendir(fd) : nullptr;
     if (!folder) {
-        return errno;
+        int error = errno;
+        if (fd >= 0) {
+            close(fd);
+        }
+        return error;
     }
     Level level{path, relative, {}, 0};
     // readdir gives null at the end and on an error alike; only errno tells them apart, and a
@@ -57,7 +66,7 @@ int FolderWalk::Enter(const std::string& path, const std::string& relative) {
 static unsigned char ResolveType(const std::string& path, unsigned char type) {
     struct stat status;
     if (type == DT_UNKNOWN) {
-        if (lstat(path.c_str(), &status) != 0) {
+        if (LstatPath(path, &status) != 0) {
             return DT_UNKNOWN;
         }
         type = S_ISDIR(status.st_mode)   ? DT_DIR
@@ -66,7 +75,7 @@ static unsigned char ResolveType(const std::string& path, unsigned char type) {
                                          : DT_UNKNOWN;
     }
     if (type == DT_LNK) {
-        return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) ? DT_REG : DT_UNKNOWN;
+        return StatPath(path, &status) == 0 && S_ISREG(status.st_mode) ? DT_REG : DT_UNKNOWN;
     }
     return type;
 }

@@ -4,15 +4,22 @@
 
 #include "little_endian.h"
 #include "load_buffer.h"
+#include "long_path.h"
 #include "replay_format.h"
 
 #include <errno.h>
 #include <string.h>
 #include <unistd.h>
 
-LoadResult OpenReplayFile(const char* path, OpenReplay* opened) {
+LoadResult OpenReplayFile(const std::string& path, OpenReplay* opened) {
     *opened = {-1, 0, 0, 0};
-    opened->fd = OpenRegularFile(path, &opened->fileSize, &opened->error);
+    PathAt at;
+    if (!ReachPath(path, &at)) {
+        opened->error = errno;
+        return LOAD_UNREADABLE;
+    }
+    opened->fd = OpenRegularFileAt(at.folder, at.name.c_str(), &opened->fileSize, &opened->error);
+    ClosePathAt(&at);
     if (opened->fd < 0) {
         return LOAD_UNREADABLE;
     }

@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 enum LoadResult {
     LOAD_DONE,
     LOAD_UNREADABLE, // `error` holds the errno, or NOT_REGULAR_FILE
@@ -25,8 +27,8 @@ struct LoadedReplay {
     int error;
 };
 
-// Opens `path` and reads its header's body size; LOAD_DONE or LOAD_UNREADABLE.
-LoadResult OpenReplayFile(const char* path, OpenReplay* opened);
+// Opens `path`, of any length, and reads its header's body size; LOAD_DONE or LOAD_UNREADABLE.
+LoadResult OpenReplayFile(const std::string& path, OpenReplay* opened);
 
 // Reads the replay that OpenReplayFile opened into a load buffer; closes it either way.
 LoadResult LoadOpenReplay(OpenReplay* opened, LoadedReplay* loaded);

@@ -1,6 +1,8 @@
 // Paths from the arguments, standard input and folder walks.
 #include "path_source.h"
 
+#include "long_path.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +20,7 @@ bool PathSource::Take(const std::string& path, SourcePath* next) {
     // A PATH given by name is followed when it is a link; a path that cannot be looked at
     // is given as a file, and reading it tells why.
     struct stat status;
-    if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    if (StatPath(path, &status) == 0 && S_ISDIR(status.st_mode)) {
         walk_.reset(new FolderWalk(path));
         return false;
     }

@@ -7,8 +7,12 @@
 #include <unistd.h>
 
 int OpenRegularFile(const char* path, uint64_t* size, int* error) {
+    return OpenRegularFileAt(AT_FDCWD, path, size, error);
+}
+
+int OpenRegularFileAt(int folder, const char* path, uint64_t* size, int* error) {
     // Without O_NONBLOCK a FIFO would hold the open until a writer came.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = openat(folder, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat status;
     if (fd < 0) {
         *error = errno;

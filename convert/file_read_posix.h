@@ -16,6 +16,9 @@ enum : int {
 // for anything else that is not a regular file.
 int OpenRegularFile(const char* path, uint64_t* size, int* error);
 
+// The same for `path` relative to the open folder `folder` (or AT_FDCWD), as openat takes it.
+int OpenRegularFileAt(int folder, const char* path, uint64_t* size, int* error);
+
 // Reads `fd` into `bytes` until `size` bytes are read or the file ends, going on after
 // interruptions and short reads. Gives 0 with the count in `*total`, or the errno.
 int ReadFileBytes(int fd, uint8_t* bytes, size_t size, size_t* total);

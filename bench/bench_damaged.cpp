@@ -54,15 +54,19 @@ struct LoadedReplay {
     uint32_t length;
 };
 
-static std::vector<uint8_t> MakeReplay(uint32_t turnsBytes, Damage damage) {
+static std::vector<uint8_t> MakeWholeReplay(uint32_t turnsBytes) {
     ReplayDescription d;
     d.encoder = ENCODER_SDK;
     d.lzma.dictSize = SDK_USUAL_DICTIONARY;
     d.turnsBytes = turnsBytes;
-    std::vector<uint8_t> file = BuildReplay(d);
+    return BuildReplay(d);
+}
+
+// The whole replay's bytes, damaged: the stream ends where the file does.
+static std::vector<uint8_t> Damaged(std::vector<uint8_t> file, Damage damage) {
     uint32_t streamBytes = uint32_t(file.size()) - REPLAY_HEADER_SIZE;
     if (damage == CUT) {
-        file = BuildReplay(CutStream(d, streamBytes - CUT_BYTES));
+        file.resize(file.size() - CUT_BYTES);
     } else if (damage == CORRUPT_BYTE) {
         file[file.size() - streamBytes / CORRUPT_FROM_END] ^= 0xFF;
     }
@@ -102,9 +106,10 @@ int main(int argc, char** argv) {
     std::vector<LoadedReplay> replays;
     int allAsMeant = 1;
     for (const SizeCase& size : SIZE_CASES) {
+        std::vector<uint8_t> whole = MakeWholeReplay(size.turnsBytes);
         for (int damage = 0; damage < DAMAGE_COUNT; damage++) {
             std::string name = std::string(DAMAGE_CASES[damage].name) + "/" + size.label;
-            replays.push_back(Load(MakeReplay(size.turnsBytes, Damage(damage))));
+            replays.push_back(Load(Damaged(whole, Damage(damage))));
             allAsMeant &= CheckOutcome(replays.back(), name.c_str(), DAMAGE_CASES[damage]);
         }
     }

@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Builds the benchmark programs in the native tree and runs them: ConvertReplayFile on 1,000
 # replays through each decoder against the liblzma floor, the peak memory of one conversion,
-# the command on 1,000 and 10,000 replays and on 16 body bombs under a memory budget, and the
-# page and the JavaScript package against
-# it. Ends with one ratio line per body size and decoder, and the command's, the page's and
-# the package's lines. PELMORA_BENCH_DIR chooses
-# where the replays go (default: /dev/shm when it is a roomy tmpfs, else TMPDIR or /tmp).
+# ReadReplay on damaged replays against whole ones, the command on 1,000 and 10,000 replays and
+# on 16 body bombs under a memory budget, and the page and the JavaScript package against it.
+# Ends with one ratio line per body size and decoder, the damaged/whole lines, and the
+# command's, the page's and the package's lines. PELMORA_BENCH_DIR chooses where the replays
+# go (default: /dev/shm when it is a roomy tmpfs, else TMPDIR or /tmp).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 cmake --preset native >/dev/null
-cmake --build --preset native --target bench_conversion_liblzma bench_conversion_sdk bench_cli >/dev/null
+cmake --build --preset native --target bench_conversion_liblzma bench_conversion_sdk bench_damaged \
+    bench_cli >/dev/null
 
 if [[ -z ${PELMORA_BENCH_DIR:-} ]]; then
     PELMORA_BENCH_DIR=${TMPDIR:-/tmp}
@@ -36,6 +37,13 @@ for decoder in liblzma sdk; do
         ratios+=("$line")
     done < <(grep -E '^(conversion|sdk)/floor ' "$log")
 done
+log=build/native/bench-damaged.log
+if ! build/native/bench/bench_damaged --benchmark_enable_random_interleaving=true | tee "$log"; then
+    status=1
+fi
+while IFS= read -r line; do
+    ratios+=("$line")
+done < <(grep -E '^damaged/whole ' "$log")
 log=build/native/bench-cli.log
 if ! build/native/bench/bench_cli --benchmark_enable_random_interleaving=true | tee "$log"; then
     status=1

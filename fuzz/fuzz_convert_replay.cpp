@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes as a replay file, converted by the real ConvertReplayFile,
 // then the folder checked as a user would see it, and held against the report that the
-// other front ends read of the same bytes; the decoder's good-byte count against the bisection.
+// other front ends read of the same bytes; the SDK decoder's good-byte count against the bisection.
 #include "convert_replay.h"
 #include "deck_file_name.h"
 #include "deck_folder_check.h"
@@ -104,7 +104,7 @@ static int MatchesTheReport(char* path, size_t pathLength, const uint8_t* data, 
 // The good bytes of the decoder's one call are those the bisection finds after LzmaUncompress,
 // with the same result and bytes, for the body as the reader offers it to the decoder.
 static int GoodBytesAsBisected(const uint8_t* data, size_t size) {
-    if (size < REPLAY_HEADER_SIZE) {
+    if (!GOOD_BYTES_IN_ONE_DECODING || size < REPLAY_HEADER_SIZE) {
         return 1;
     }
     ReplayHeader header;

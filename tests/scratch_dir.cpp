@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,8 +26,12 @@ ScratchDir::ScratchDir() {
     path_ = name.data();
 }
 
+// A link is removed, never followed: its target may lie outside the scratch folder.
 static void RemoveTree(const std::string& path) {
-    if (DIR* dir = opendir(path.c_str())) {
+    struct stat status;
+    DIR* dir = lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) ? opendir(path.c_str())
+                                                                            : nullptr;
+    if (dir) {
         while (dirent* entry = readdir(dir)) {
             std::string name = entry->d_name;
             if (name != "." && name != "..") {

@@ -120,8 +120,9 @@ class InterruptTest(ScratchTestCase):
 
 class HardStopTest(ScratchTestCase):
     # A first deck of 8 million codes: 24 MB of deck text, long enough to write and sync that
-    # the signals come while its temporary file is there.
-    CODES = 8 << 20
+    # the signals come while its temporary file is there; a quarter in the sanitizer builds,
+    # whose encoder is slow and whose command is slow enough.
+    CODES = (2 << 20) if os.environ.get("PELMORA_SANITIZED") else (8 << 20)
 
     def test_a_hard_stop_removes_the_temporary_file(self):
         make_zero_deck_replay(os.path.join(self.scratch, "bomb.rep"), self.CODES)
@@ -141,10 +142,19 @@ class HardStopTest(ScratchTestCase):
                     time.sleep(0.05)
                 stderr = process.stderr.read().decode()
                 process.stderr.close()
-                self.assertEqual(process.wait(timeout=60), -sent[-1], stderr)
-                self.assertIsNone(SUMMARY.search(stderr))
+                status = process.wait(timeout=60)
                 self.assertEqual(temp_files_below(self.scratch), [])
-                self.assertEqual(files_below(self.scratch), {b"bomb.rep"})
+                if len(sent) == 1:
+                    self.assertEqual(status, -sent[0], stderr)
+                    self.assertIsNone(SUMMARY.search(stderr))
+                    self.assertEqual(files_below(self.scratch), {b"bomb.rep"})
+                else:
+                    # Between two SIGINTs the run may end gently, summary and deck files and all.
+                    self.assertIn(status, (-signal.SIGINT, 130), stderr)
+                    self.assertLessEqual(files_below(self.scratch),
+                                         {b"bomb.rep", b"bomb.rep1.ydk", b"bomb.rep2.ydk"})
+                    for path in files_below(self.scratch) - {b"bomb.rep"}:
+                        os.remove(os.path.join(self.scratch, os.fsdecode(path)))
 
 
 if __name__ == "__main__":

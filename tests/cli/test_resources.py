@@ -17,10 +17,18 @@ from pelmora_harness import (PELMORA, SUMMARY, ScratchTestCase, files_below,
 
 SANITIZED = bool(os.environ.get("PELMORA_SANITIZED"))
 MIB = 1 << 20
-# A bomb's body: 32 MiB of zero codes behind the first record. Its deck text takes 3 bytes a
-# code, and its worst case (4 bytes of body and 12 of text a code) a little over 128 MiB.
-BOMB_CODES = (32 * MIB - 200) // 4
+# A bomb's body: 32 MiB of zero codes behind the first record (4 MiB in the sanitizer builds,
+# whose encoder is slow). Its deck text takes 3 bytes a code, its worst case (4 bytes of body
+# and 12 of text a code) a little over 4 times the body, and about 8 times keeping the codes
+# for --json. The budgets are in bodies.
+BOMB_MIB = 4 if SANITIZED else 32
+BOMB_CODES = (BOMB_MIB * MIB - 200) // 4
 BOMB_DECK_SIZE = 46 + 3 * BOMB_CODES
+
+
+def bodies(count):
+    """A budget of `count` bomb bodies, as --memory takes it."""
+    return "%dM" % round(count * BOMB_MIB)
 
 
 def address_space(size, stack=None):
@@ -33,7 +41,7 @@ def address_space(size, stack=None):
 
 class Case:
     def __init__(self, name, files, arguments, status, lines, counts, written=None, limit=None,
-                 root=None, peak=None, stdin=b""):
+                 root=None, peak=None, stdin=b"", only_peak=False):
         self.name = name
         self.files = files          # {path: fixture name, or "bomb"}
         self.arguments = arguments
@@ -45,6 +53,7 @@ class Case:
         self.root = root            # {path: text} of a faked system root, PELMORA_SYSTEM_ROOT
         self.peak = peak            # the most peak memory the run may take, in bytes
         self.stdin = stdin
+        self.only_peak = only_peak  # the peak is the point: not run in the sanitizer builds
 
 
 def decks(base, fixture):
@@ -63,6 +72,7 @@ def meminfo(available_kib):
 
 BOMBS = {"b%d.rep" % i: "bomb" for i in range(8)}
 MISSING = 1000000
+WITHIN_4G = ["--max-body-size", "4G", "h.rep"]
 BOMB_DECKS = {deck: "bomb" for name in BOMBS for deck in decks(name, "bomb")}
 
 CASES = [
@@ -80,24 +90,27 @@ CASES = [
     Case("random bytes in a folder are skipped", {"in/noise": "noise"}, ["in"], 0, [],
          (0, 0, 0, 1, 0)),
     Case("eight bombs at once under a budget that holds one", BOMBS,
-         ["-j", "8", "--max-body-size", "1G", "--memory", "140M"] + sorted(BOMBS), 0, [],
-         (8, 16, 0, 0, 0), BOMB_DECKS, peak=(140 + 64) * MIB),
+         ["-j", "8", "--memory", bodies(4.4)] + sorted(BOMBS), 0, [], (8, 16, 0, 0, 0),
+         BOMB_DECKS, peak=(4.4 * BOMB_MIB + 64) * MIB, only_peak=True),
     # Each keeps its codes and the deck texts it may not write until the report decides: the
     # replay the report waits for must not wait for them, nor for the replays its worker did.
     Case("bombs with one deck file name, with --json, under a budget that holds one",
          {"a/b.rep": "bomb", "c/b.rep": "bomb", "d/b.rep": "bomb"},
-         ["--json", "-j", "3", "--memory", "300M", "-o", "out", "a/b.rep", "c/b.rep", "d/b.rep"],
+         ["--json", "-j", "3", "--memory", bodies(9.4), "-o", "out", "a/b.rep", "c/b.rep",
+          "d/b.rep"],
          1, ["pelmora: c/b.rep: name clash: out/b.rep1.ydk is also the deck file of a/b.rep",
              "pelmora: d/b.rep: name clash: out/b.rep1.ydk is also the deck file of a/b.rep"],
-         (1, 2, 0, 0, 2), decks("out/b.rep", "bomb"), peak=(300 + 64) * MIB),
+         (1, 2, 0, 0, 2), decks("out/b.rep", "bomb"), peak=(9.4 * BOMB_MIB + 64) * MIB),
     Case("a bomb over the whole budget", {"b.rep": "bomb", "x.rep": "two"},
-         ["--memory", "64M", "b.rep", "x.rep"], 1, [too_large_over_budget("b.rep", "64 MiB")],
-         (1, 2, 0, 0, 1), decks("x.rep", "two"), peak=64 * MIB),
-    Case("the default budget: half of MemAvailable", {"b.rep": "bomb"}, ["b.rep"], 1,
-         [too_large_over_budget("b.rep", "50 MiB")], (0, 0, 0, 0, 1),
+         ["--memory", bodies(2), "b.rep", "x.rep"], 1,
+         [too_large_over_budget("b.rep", "%d MiB" % (2 * BOMB_MIB))], (1, 2, 0, 0, 1),
+         decks("x.rep", "two"), peak=2 * BOMB_MIB * MIB),
+    # A body of 4 GiB within the limit has a worst case of 16 GiB, over any budget here.
+    Case("the default budget: half of MemAvailable", {"h.rep": "huge"}, WITHIN_4G, 1,
+         [too_large_over_budget("h.rep", "50 MiB")], (0, 0, 0, 0, 1),
          root={"proc/meminfo": meminfo(100 * 1024), "proc/self/cgroup": "0::/\n"}),
     Case("the default budget: a cgroup v1 group and the group above it",
-         {"b.rep": "bomb"}, ["b.rep"], 1, [too_large_over_budget("b.rep", "40 MiB")],
+         {"h.rep": "huge"}, WITHIN_4G, 1, [too_large_over_budget("h.rep", "40 MiB")],
          (0, 0, 0, 0, 1),
          root={"proc/meminfo": meminfo(10 << 20),
                "proc/self/cgroup": "5:cpu,cpuacct:/a/b\n4:memory:/a/b\n0::/\n",
@@ -106,15 +119,15 @@ CASES = [
                "sys/fs/cgroup/memory/a/memory.limit_in_bytes": "%d\n" % (100 * MIB),
                "sys/fs/cgroup/memory/a/memory.usage_in_bytes": "%d\n" % (20 * MIB)}),
     Case("the default budget: cgroup v2 memory.max less memory.current, up the hierarchy",
-         {"b.rep": "bomb"}, ["b.rep"], 1, [too_large_over_budget("b.rep", "30 MiB")],
+         {"h.rep": "huge"}, WITHIN_4G, 1, [too_large_over_budget("h.rep", "30 MiB")],
          (0, 0, 0, 0, 1),
          root={"proc/meminfo": meminfo(10 << 20), "proc/self/cgroup": "0::/a/b\n",
                "sys/fs/cgroup/a/b/memory.max": "max\n",
                "sys/fs/cgroup/a/b/memory.current": "%d\n" % (5 * MIB),
                "sys/fs/cgroup/a/memory.max": "%d\n" % (70 * MIB),
                "sys/fs/cgroup/a/memory.current": "%d\n" % (10 * MIB)}),
-    Case("the default budget: half of RLIMIT_AS", {"huge.rep": "huge"},
-         ["--max-body-size", "4G", "huge.rep"], 1, [too_large_over_budget("huge.rep", "1 GiB")],
+    Case("the default budget: half of RLIMIT_AS", {"h.rep": "huge"}, WITHIN_4G, 1,
+         [too_large_over_budget("h.rep", "1 GiB")],
          (0, 0, 0, 0, 1), limit=address_space(2 << 30)),
     Case("an address space that holds only some workers", {"r%02d.rep" % i: "two" for i in range(40)},
          ["-j", "200"] + ["r%02d.rep" % i for i in range(40)], 0,
@@ -124,7 +137,7 @@ CASES = [
          limit=address_space(1000000 * 1024)),
     Case("a million paths of missing files on standard input", {}, ["-j", "16", "-"], 1, MISSING,
          (0, 0, 0, 0, MISSING), stdin=b"".join(b"missing-%07d.rep\n" % i for i in range(MISSING)),
-         peak=32 * MIB),
+         peak=32 * MIB, only_peak=True),
     # Each thread's stack is as large as RLIMIT_STACK, more than the address space leaves.
     Case("an address space that holds no worker", {"x.rep": "two"}, ["x.rep"], 1,
          ["pelmora: no worker could be started: Resource temporarily unavailable"], None,
@@ -204,8 +217,8 @@ class ResourceTest(ScratchTestCase):
             with self.subTest(case.name):
                 if case.limit and SANITIZED:
                     self.skipTest("a sanitizer reserves more address space than the limit leaves")
-                if isinstance(case.lines, int) and SANITIZED:
-                    self.skipTest("only the peak memory is looked at, and not here")
+                if case.only_peak and SANITIZED:
+                    self.skipTest("the peak memory is not looked at here")
                 self.setUp()
                 try:
                     self.check(case)

@@ -27,7 +27,9 @@ enum : int {
 };
 
 const long XDND_VERSION = 5;
-const int TIMEOUT_MS = 10000;
+// On a loaded machine Wine took more than ten seconds to answer the drop of a replay whose
+// body is hundreds of megabytes.
+const int TIMEOUT_MS = 30000;
 
 struct DndAtoms {
     Atom aware;

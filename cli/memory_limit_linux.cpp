@@ -48,7 +48,7 @@ static uint64_t AvailableMemory(const std::string& root) {
 
 // What one group's limit leaves; UINT64_MAX when the group sets none.
 static uint64_t GroupRoom(const std::string& folder, const char* limitName, const char* usageName) {
-    uint64_t limit, usage = 0;
+    uint64_t limit = 0, usage = 0;
     if (!ReadNumber(folder + "/" + limitName, &limit)) {
         return UINT64_MAX;
     }

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -37,6 +38,10 @@ enum : unsigned {
     WORKER_TAKE_MAX = 8,
     HAND_OVER_SIZE = 16, // jobs the producer makes before it hands them over
 };
+
+// The work a worker takes from the queue at once, and that one awake may have waiting before
+// another is woken.
+static const uint64_t SHARE_NANOSECONDS = 1000000;
 
 static mode_t CurrentUmask() {
     mode_t mask = umask(0);
@@ -57,6 +62,8 @@ class Batch {
     void HandOver(std::vector<std::unique_ptr<ReplayJob>>* made);
     void Work(unsigned worker);
     void Publish(ReplayJob* const* jobs, size_t count);
+    uint64_t JobNanoseconds() const;
+    void NoteJobTime(std::chrono::steady_clock::duration taken);
     void WakeAll();
 
     const Options& options_;
@@ -83,6 +90,7 @@ class Batch {
     bool emitterWaiting_ = false;
     unsigned idleWorkers_ = 0;
     unsigned wakingWorkers_ = 0; // of the idle workers, those woken that have not run yet
+    std::atomic<uint64_t> jobNanoseconds_{SHARE_NANOSECONDS};
     std::atomic<bool> readingTerminal_{false}; // paths are being typed for "-"
     std::atomic_flag outOfMemory_ = ATOMIC_FLAG_INIT;
 };
@@ -147,10 +155,11 @@ void Batch::HandOver(std::vector<std::unique_ptr<ReplayJob>>* made) {
         window_[produced_ % window_.size()] = job.get();
         queue_.push_back(job.release());
         produced_++;
-        // Another worker is woken only when the queue holds more than those awake will take:
-        // cheap replays are done by one while the others sleep, rather than handed round.
+        // Another worker is woken only when the queue holds more work than those awake take
+        // at once: cheap replays are done by one while the others sleep, rather than handed
+        // round; costly ones wake every worker.
         unsigned asleep = idleWorkers_ - wakingWorkers_;
-        if (asleep && queue_.size() > jobs_ - asleep) {
+        if (asleep && queue_.size() * JobNanoseconds() > (jobs_ - asleep) * SHARE_NANOSECONDS) {
             wakingWorkers_++;
             workReady_.notify_one();
         }
@@ -195,10 +204,12 @@ void Batch::Work(unsigned worker) {
             }
             continue;
         }
-        // A share of the queue at a time, so that cheap replays do not make the workers
-        // fight over the lock; never so much that the others awake run dry.
+        // A share of the queue at a time, about SHARE_NANOSECONDS of work, so that cheap replays
+        // do not make the workers fight over the lock and costly ones go one to a worker.
         size_t share = std::min<size_t>(
-            WORKER_TAKE_MAX, std::max<size_t>(1, queue_.size() / (jobs_ - idleWorkers_)));
+            queue_.size(),
+            std::max<uint64_t>(
+                1, std::min<uint64_t>(WORKER_TAKE_MAX, SHARE_NANOSECONDS / JobNanoseconds())));
         ReplayJob* taken[WORKER_TAKE_MAX];
         for (size_t i = 0; i < share; i++) {
             taken[i] = queue_.front();
@@ -220,16 +231,31 @@ void Batch::Work(unsigned worker) {
                 taken[done]->abandoned = true;
                 continue;
             }
+            auto start = std::chrono::steady_clock::now();
             try {
                 ConvertJob(taken[done], settings_, &slots_[worker], &budget_, beforeWait);
             } catch (const std::bad_alloc&) {
                 taken[done]->outcome = REPLAY_TOO_LARGE;
                 taken[done]->tooLarge = TOO_LARGE_NO_MEMORY;
             }
+            NoteJobTime(std::chrono::steady_clock::now() - start);
         }
         hold.lock();
         Publish(taken + published, share - published);
     }
+}
+
+// What a job has taken of late, from one of SHARE_NANOSECONDS at the start.
+uint64_t Batch::JobNanoseconds() const {
+    return std::max<uint64_t>(1, jobNanoseconds_.load(std::memory_order_relaxed));
+}
+
+// A running mean, an eighth of the way to each new time; the workers may race on it, and the
+// loser's time is lost, which does no harm.
+void Batch::NoteJobTime(std::chrono::steady_clock::duration taken) {
+    uint64_t now = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(taken).count());
+    uint64_t mean = jobNanoseconds_.load(std::memory_order_relaxed);
+    jobNanoseconds_.store(mean - mean / 8 + now / 8, std::memory_order_relaxed);
 }
 
 // Marks `count` jobs finished, under the lock.

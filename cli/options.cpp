@@ -56,10 +56,11 @@ static bool ParseSize(const char* text, uint64_t* size) {
     uint64_t value = 0;
     const char* digit = text;
     for (; *digit >= '0' && *digit <= '9'; digit++) {
-        if (value > (UINT64_MAX - 9) / 10) {
+        uint64_t next = uint64_t(*digit - '0');
+        if (value > (UINT64_MAX - next) / 10) {
             return false;
         }
-        value = value * 10 + uint64_t(*digit - '0');
+        value = value * 10 + next;
     }
     if (digit == text) {
         return false;

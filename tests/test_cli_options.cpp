@@ -89,6 +89,40 @@ TEST_P(AcceptedLine, SetsTheOptions) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, AcceptedLine, testing::ValuesIn(RUN_CASES), CaseName<RunCase>);
 
+struct SizeCase {
+    const char* name;
+    std::vector<std::string> words;
+    uint64_t maxBodySize;
+    uint64_t memory;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const SizeCase SIZE_CASES[] = {
+    {"the_defaults", {"x"}, 256 << 20, 0},
+    {"bytes", {"--max-body-size", "1000", "--memory", "1", "x"}, 1000, 1},
+    {"units_after_equals", {"--max-body-size=4K", "--memory=3M", "x"}, 4 << 10, 3 << 20},
+    {"units_in_lower_case", {"--max-body-size", "2g", "--memory", "5k", "x"}, 2ull << 30, 5 << 10},
+    {"no_body_at_all", {"--max-body-size", "0", "x"}, 0, 0},
+    {"the_most_gib_in_64_bits", {"--memory", "17179869183G", "x"}, 256 << 20, ~0ull << 30},
+    {"the_most_bytes_in_64_bits", {"--memory", "18446744073709551615", "x"}, 256 << 20, ~0ull},
+};
+
+class SizeOptions : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(SizeOptions, AreBytes) {
+    const SizeCase& c = GetParam();
+    Options options;
+    std::string error;
+    ASSERT_EQ(Parse(c.words, &options, &error), OPTIONS_RUN) << error;
+    EXPECT_EQ(options.maxBodySize, c.maxBodySize);
+    EXPECT_EQ(options.memory, c.memory);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SizeOptions, testing::ValuesIn(SIZE_CASES), CaseName<SizeCase>);
+
 struct BadCase {
     const char* name;
     std::vector<std::string> words;
@@ -137,6 +171,28 @@ const BadCase BAD_CASES[] = {
     {"jobs_past_32_bits",
      {"-j4294967297", "x"},
      "the number of jobs must be from 1 to 1024, not '4294967297'"},
+    {"no_memory",
+     {"--memory", "0", "x"},
+     "the memory budget must be a number of bytes above 0, with K, M or G after it, not '0'"},
+    {"a_unit_of_two_letters",
+     {"--memory=5MB", "x"},
+     "the memory budget must be a number of bytes above 0, with K, M or G after it, not '5MB'"},
+    {"a_unit_past_64_bits",
+     {"--memory", "17179869184G", "x"},
+     "the memory budget must be a number of bytes above 0, with K, M or G after it, not "
+     "'17179869184G'"},
+    {"bytes_past_64_bits",
+     {"--max-body-size", "18446744073709551616", "x"},
+     "the body size limit must be a number of bytes, with K, M or G after it, not "
+     "'18446744073709551616'"},
+    {"a_unit_alone",
+     {"--max-body-size", "K", "x"},
+     "the body size limit must be a number of bytes, with K, M or G after it, not 'K'"},
+    {"a_negative_size",
+     {"--max-body-size=-1", "x"},
+     "the body size limit must be a number of bytes, with K, M or G after it, not '-1'"},
+    {"a_size_without_its_value", {"x", "--memory"}, "'--memory' needs a value"},
+    {"no_short_form_of_a_size", {"-M5", "x"}, "unknown option '-M'"},
 };
 
 class UsageError : public testing::TestWithParam<BadCase> {};

@@ -134,10 +134,7 @@ int main(int argc, char** argv) {
     for (uint32_t jobs : jobCounts) {
         Register("batch/jobs=" + std::to_string(jobs), RunPelmora, jobs, &batchFolder);
     }
-    benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    std::map<std::string, double> medians = RunForMedians(&argc, argv);
 
     uint64_t peak = MeasureCommandPeak(Command(processors, batchFolder));
     BenchReplays bombs = MakeBombs(root);
@@ -147,12 +144,12 @@ int main(int argc, char** argv) {
     uint64_t bound =
         uint64_t(processors) * (largestFile + largestBody + PEAK_ALLOWANCE) + BATCH_PEAK_BASE;
 
-    double floor = reporter.medians["floor/64KiB"];
-    printf("cli/floor 64KiB: %.2f\n", floor > 0 ? reporter.medians["cli/64KiB"] / floor : 0);
-    double serial = reporter.medians["batch/jobs=1"];
+    double floor = medians["floor/64KiB"];
+    printf("cli/floor 64KiB: %.2f\n", floor > 0 ? medians["cli/64KiB"] / floor : 0);
+    double serial = medians["batch/jobs=1"];
     for (uint32_t jobs : jobCounts) {
         if (jobs > 1) {
-            double parallel = reporter.medians["batch/jobs=" + std::to_string(jobs)];
+            double parallel = medians["batch/jobs=" + std::to_string(jobs)];
             printf("batch/serial jobs=%u: %.2f\n", jobs, parallel > 0 ? serial / parallel : 0);
         }
     }

@@ -104,14 +104,11 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond);
         }
     }
-    benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    std::map<std::string, double> medians = RunForMedians(&argc, argv);
 
     for (const BodyCase& body : BODY_CASES) {
-        double conversion = reporter.medians["conversion/" + std::string(body.label)];
-        double floor = reporter.medians["floor/" + std::string(body.label)];
+        double conversion = medians["conversion/" + std::string(body.label)];
+        double floor = medians["floor/" + std::string(body.label)];
         printf("%s/floor %s: %.2f\n", RATIO_LABEL, body.label, floor > 0 ? conversion / floor : 0);
     }
     for (size_t i = 0; i < sets.size(); i++) {

@@ -123,16 +123,12 @@ int main(int argc, char** argv) {
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    std::map<std::string, double> medians = RunForMedians(&argc, argv);
 
     for (const SizeCase& size : SIZE_CASES) {
-        double whole = reporter.medians[std::string("whole/") + size.label];
+        double whole = medians[std::string("whole/") + size.label];
         for (int damage = CUT; damage < DAMAGE_COUNT; damage++) {
-            double damaged =
-                reporter.medians[std::string(DAMAGE_CASES[damage].name) + "/" + size.label];
+            double damaged = medians[std::string(DAMAGE_CASES[damage].name) + "/" + size.label];
             printf("damaged/whole %s%s: %.2f\n", size.label, DAMAGE_CASES[damage].ratioSuffix,
                    whole > 0 ? damaged / whole : 0);
         }

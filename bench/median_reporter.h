@@ -22,3 +22,12 @@ class MedianReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::ReportRuns(runs);
     }
 };
+
+// Runs the registered benchmarks under the command line's flags and gives each one's median.
+inline std::map<std::string, double> RunForMedians(int* argc, char** argv) {
+    benchmark::Initialize(argc, argv);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter.medians;
+}

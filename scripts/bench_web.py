@@ -1,13 +1,31 @@
 #!/usr/bin/python3
-"""The page's worker against the native command on the same 1,000 replays of 64 KiB bodies.
+"""The page's benchmarks in headless Chromium, against the native command on the same replays.
 
 usage: bench_web.py NATIVE_TREE REPLAY_DIR
 
-The page times each batch itself, in its worker, from the first file read to the last replay
-posted back; the command is timed as a whole process. Each side runs once to warm up, then
-RUNS times; the medians make the ratio line `web/native 64KiB: X`.
+Each batch is started through the page's file picker, as a user starts one, and timed by the
+page from the picker until its last row is in the list; the command, `pelmora -q -j N` with N
+the page's number of workers on this machine, is timed as a whole process writing its files.
+Each side runs once to warm up, then RUNS times; the medians make the ratios. Lines:
+
+  web/native 64KiB: X                 1,000 replays of 64 KiB bodies (goal: at most 2.0)
+  web batch/native batch 5000: X      5,000 replays of 64 KiB bodies (goal: at most 2.0), and
+                                      the same for 5,000 of 4 KB bodies
+  web longest task 5000: X ms         the longest main-thread task during a batch of 5,000
+                                      (4 KB bodies), as PerformanceObserver reports them, from
+                                      the page's being given the files (goal: at most 100);
+                                      beside it, the picker's own task, Chromium's making of
+                                      the list of files, which comes before
+  web longest frame gap 5000: X ms    the longest wait between two frames during it: what
+                                      input and the progress bar wait at most (goal: 250)
+  web language switch 5000: X ms      the language switch over its 5,000 rows, to the next
+                                      frame, and until every row has its new words (goal: at
+                                      most 200)
+  web bomb peak memory: X MiB         8 body bombs in one batch: the renderer's peak resident
+                                      memory (goal: within the page's budget plus 256 MiB)
 """
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -16,21 +34,65 @@ import tempfile
 import time
 from pathlib import Path
 
-REPLAYS = 1000
-DISTINCT = 8
-TURNS_BYTES = 64 * 1024
 RUNS = 5
+BATCH_RUNS = 3
+DISTINCT = 8
+BOMBS = 8
+# 16 million codes of 0: a 64 MB body and 48 MB of deck text from a file of about 10 KB.
+BOMB_CODES = 16_000_000
+MIB = 1024 * 1024
+
+# Watches the batch from before it starts: the longest main-thread task, the picker's apart, and
+# the longest wait between two frames, until the list is idle again.
+WATCH_SCRIPT = """
+window.bench = { longestTask: 0, pickerTask: 0, longestGap: 0, picked: Infinity };
+document.getElementById('pick-files').addEventListener('change', () => {
+    window.bench.picked = performance.now();
+}, { capture: true });
+new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) {
+        const key = entry.startTime < window.bench.picked ? 'pickerTask' : 'longestTask';
+        window.bench[key] = Math.max(window.bench[key], entry.duration);
+    }
+}).observe({ type: 'longtask' });
+let last = performance.now();
+const frame = (now) => {
+    if (last >= window.bench.picked) {
+        window.bench.longestGap = Math.max(window.bench.longestGap, now - last);
+    }
+    last = now;
+    if (!window.bench.stop) {
+        requestAnimationFrame(frame);
+    }
+};
+requestAnimationFrame(frame);
+"""
+# The language switch: the time to the next frame, and until no row has its old words.
+SWITCH_SCRIPT = """
+const [language, tag, done] = arguments;
+const select = document.getElementById('language');
+const started = performance.now();
+select.value = language;
+select.dispatchEvent(new Event('change'));
+requestAnimationFrame(() => setTimeout(() => {
+    const shown = performance.now() - started;
+    const every = () => document.querySelector(`#replays .replay:not([lang="${tag}"])`)
+        ? setTimeout(every, 5) : done([shown, performance.now() - started]);
+    every();
+}, 0));
+"""
 
 
-def make_replays(make_replay, folder):
+def make_replays(make_replay, folder, count, turns):
+    folder.mkdir(parents=True)
     distinct = []
     for seed in range(DISTINCT):
         path = folder / f"distinct{seed}.bin"
-        subprocess.run([make_replay, "--seed", str(seed + 1), "--turns", str(TURNS_BYTES), path],
+        subprocess.run([make_replay, "--seed", str(seed + 1), "--turns", str(turns), path],
                        check=True)
         distinct.append(path)
     replays = []
-    for i in range(REPLAYS):
+    for i in range(count):
         replay = folder / f"replay{i:04}.rep"
         shutil.copyfile(distinct[i % DISTINCT], replay)
         replays.append(replay)
@@ -39,19 +101,56 @@ def make_replays(make_replay, folder):
     return replays
 
 
-def page_milliseconds(browser, replays):
+def page_milliseconds(browser, replays, watch=False):
+    """The page's time for one batch from the picker to its last row, and what the watch saw."""
     browser.driver.execute_script("document.getElementById('clear').click()")
     browser.wait_for_rows(0)
+    if watch:
+        browser.driver.execute_script(WATCH_SCRIPT)
     browser.pick(replays)
     browser.wait_for_rows(len(replays))
-    return float(browser.driver.execute_script(
+    seen = browser.driver.execute_script("window.bench && (window.bench.stop = true); "
+                                         "return window.bench || null")
+    milliseconds = float(browser.driver.execute_script(
         "return document.getElementById('batch').dataset.lastBatchMilliseconds"))
+    return milliseconds, seen
 
 
 def native_milliseconds(command):
     started = time.perf_counter()
     subprocess.run(command, check=True)
     return 1000 * (time.perf_counter() - started)
+
+
+def median_ms(measure, runs):
+    return statistics.median([measure() for _ in range(runs + 1)][1:])
+
+
+def renderer_peak_mib(browser):
+    """The largest peak resident memory (VmHWM) of the browser's renderer processes."""
+    parents = {}
+    for stat in Path("/proc").glob("[0-9]*/stat"):
+        try:
+            fields = stat.read_text().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        parents[int(stat.parent.name)] = int(fields[1])
+    top = browser.driver.service.process.pid
+    peak = 0
+    for pid in parents:
+        ancestor = parents.get(pid)
+        while ancestor and ancestor != top:
+            ancestor = parents.get(ancestor)
+        if ancestor != top:
+            continue
+        try:
+            if b"--type=renderer" not in Path(f"/proc/{pid}/cmdline").read_bytes():
+                continue
+            status = Path(f"/proc/{pid}/status").read_text()
+        except OSError:
+            continue
+        peak = max(peak, int(re.search(r"^VmHWM:\s+(\d+) kB", status, re.M).group(1)) // 1024)
+    return peak
 
 
 def main():
@@ -62,35 +161,85 @@ def main():
     sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests/web"))
     from page_session import CONFIG, PageBrowser, PageServer
 
+    pelmora = tree / "cli/pelmora"
     work = Path(tempfile.mkdtemp(prefix="pelmora-bench-web-", dir=base))
+    server = PageServer()
+    lines = []
     try:
-        (work / "page").mkdir()
-        replays = make_replays(CONFIG["make_replay"], work / "page")
-        shutil.copytree(work / "page", work / "native")
-        pelmora = tree / "cli/pelmora"
-        if pelmora.exists():
-            label, command = "pelmora -j 1", [str(pelmora), "-q", "-j", "1", str(work / "native")]
-        else:
-            label, command = "convert_native", [CONFIG["convert_native"]] + [
-                str(work / "native" / replay.name) for replay in replays]
+        sets = {"64KiB": make_replays(CONFIG["make_replay"], work / "64KiB", 1000, 64 * 1024),
+                "5000": make_replays(CONFIG["make_replay"], work / "5000", 5000, 64 * 1024),
+                "5000 small": make_replays(CONFIG["make_replay"], work / "5000 small", 5000,
+                                           4000)}
+        for name in sets:
+            shutil.copytree(work / name, work / f"{name}.native")
 
-        server = PageServer()
         browser = PageBrowser(server, work)
         try:
             browser.open()
-            web = [page_milliseconds(browser, replays) for _ in range(RUNS + 1)][1:]
+            workers = int(browser.driver.execute_script("return document.body.dataset.workers"))
+            budget = int(browser.driver.execute_script(
+                "return document.body.dataset.memoryBudget"))
+            web_64 = median_ms(lambda: page_milliseconds(browser, sets["64KiB"])[0], RUNS)
+            web_5000 = median_ms(lambda: page_milliseconds(browser, sets["5000"])[0], BATCH_RUNS)
+            batches = [page_milliseconds(browser, sets["5000 small"], watch=True)
+                       for _ in range(BATCH_RUNS + 1)][1:]
+            web_small = statistics.median(ms for ms, _ in batches)
+            longest_task = max(seen["longestTask"] for _, seen in batches)
+            picker_task = max(seen["pickerTask"] for _, seen in batches)
+            longest_gap = max(seen["longestGap"] for _, seen in batches)
+            switches = [browser.driver.execute_async_script(SWITCH_SCRIPT, language, tag)
+                        for language, tag in (("zh", "zh-Hans"), ("en", "en")) * 2]
         finally:
             browser.close()
             browser.remove_profile()
-            server.close()
-        native = [native_milliseconds(command) for _ in range(RUNS + 1)][1:]
+
+        bombs = work / "bombs"
+        bombs.mkdir()
+        for i in range(BOMBS):
+            subprocess.run([CONFIG["write_page_fixtures"], "--zero-deck", str(BOMB_CODES),
+                            bombs / f"bomb{i}.rep"], check=True)
+        browser = PageBrowser(server, work)
+        try:
+            browser.open()
+            browser.pick(sorted(bombs.iterdir()))
+            rows = browser.wait_for_rows(BOMBS)
+            bomb_peak = renderer_peak_mib(browser)
+            bomb_states = [row["state"] for row in rows]
+        finally:
+            browser.close()
+            browser.remove_profile()
+
+        command = [str(pelmora), "-q", "-j", str(workers)]
+        native_64 = median_ms(lambda: native_milliseconds(command + [str(work / "64KiB.native")]),
+                              RUNS)
+        native_5000 = median_ms(
+            lambda: native_milliseconds(command + [str(work / "5000.native")]), BATCH_RUNS)
+        native_small = median_ms(
+            lambda: native_milliseconds(command + [str(work / "5000 small.native")]), BATCH_RUNS)
     finally:
+        server.close()
         shutil.rmtree(work, ignore_errors=True)
 
-    web_ms, native_ms = statistics.median(web), statistics.median(native)
-    print(f"web worker 64KiB: {web_ms:.1f} ms for {REPLAYS} replays (median of {RUNS})")
-    print(f"{label} 64KiB: {native_ms:.1f} ms for {REPLAYS} replays (median of {RUNS})")
-    print(f"web/native 64KiB: {web_ms / native_ms:.2f}")
+    label = f"pelmora -q -j {workers}"
+    print(f"web 64KiB: {web_64:.1f} ms for 1000 replays, {workers} workers (median of {RUNS})")
+    print(f"{label} 64KiB: {native_64:.1f} ms for 1000 replays (median of {RUNS})")
+    print(f"web 5000: {web_5000:.1f} ms for 5000 replays (median of {BATCH_RUNS})")
+    print(f"{label} 5000: {native_5000:.1f} ms for 5000 replays (median of {BATCH_RUNS})")
+    print(f"web 5000 of 4 KB: {web_small:.1f} ms (median of {BATCH_RUNS})")
+    print(f"{label} 5000 of 4 KB: {native_small:.1f} ms (median of {BATCH_RUNS})")
+    print(f"web bombs: {BOMBS} of {BOMB_CODES} codes of 0: {', '.join(bomb_states)}")
+    lines += [
+        f"web/native 64KiB: {web_64 / native_64:.2f}",
+        f"web batch/native batch 5000: {web_5000 / native_5000:.2f} "
+        f"({web_small / native_small:.2f} for 4 KB bodies)",
+        f"web longest task 5000: {longest_task:.0f} ms (the picker's own: {picker_task:.0f} ms)",
+        f"web longest frame gap 5000: {longest_gap:.0f} ms",
+        f"web language switch 5000: {max(shown for shown, _ in switches):.0f} ms "
+        f"({max(every for _, every in switches):.0f} ms until every row)",
+        f"web bomb peak memory: {bomb_peak} MiB (budget {budget // MIB} MiB)",
+    ]
+    for line in lines:
+        print(line)
 
 
 if __name__ == "__main__":

@@ -33,7 +33,18 @@ for tool in python3 node npm; do
         echo "  $tool $("$tool" --version) ($(command -v "$tool"))"
     fi
 done
+# The npm packages of a lock file, "name version" each.
+lock_packages() {
+    node -e 'const lock = require(process.argv[1]);
+             console.log(Object.entries(lock.packages).filter(([path]) => path)
+                 .map(([path, p]) => `${path.split("node_modules/").pop()} ${p.version}`).join(", "))' "$1"
+}
 if [[ -f $root/web/package-lock.json ]]; then
     echo
     echo "web/package-lock.json sha256: $(sha256sum "$root/web/package-lock.json" | cut -d ' ' -f 1)"
+    echo "  shipped with the page: $(lock_packages "$root/web/package-lock.json")"
+fi
+if [[ -f $root/tests/web/package-lock.json ]]; then
+    echo "tests/web/package-lock.json sha256: $(sha256sum "$root/tests/web/package-lock.json" | cut -d ' ' -f 1)"
+    echo "  for the page's tests only, never shipped: $(lock_packages "$root/tests/web/package-lock.json")"
 fi

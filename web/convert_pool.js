@@ -1,10 +1,15 @@
-// The page's pool of workers: hands them replays in the order given, keeps every worker and
-// the decks posted to the page within one memory budget, and gives the results back in that
-// order. WebAssembly memory never shrinks, so a worker's memory is what it has grown to: one
-// grown past its share of the budget is replaced by a fresh one.
+// The page's pool of workers: reads the replays given, in order and a bounded way ahead, hands
+// their bytes to the workers, keeps every worker, the bytes read and the decks posted to the
+// page within one memory budget, and gives the results back in the order given. WebAssembly
+// memory never shrinks, so a worker's memory is what it has grown to: one grown past its share
+// of the budget is replaced by a fresh one.
+import { OVER_CAP, fileBytes } from './file_bytes.js';
 import { TOO_LARGE } from './outcome_words.js';
 
 const MIB = 1024 * 1024;
+// Larger files are not read at all: no replay comes near it, and the copy into the core's
+// memory would take as much again.
+const FILE_SIZE_CAP = 256 * MIB;
 // What a worker may grow by, beyond its memory, for the replays it has in hand: enough for
 // any ordinary replay. A replay that needs more waits for room of its own.
 const STANDING_GRANT = 16 * MIB;
@@ -13,6 +18,11 @@ const FRESH_MEMORY = 16 * MIB;
 // Replays handed over together, and how few a worker may have in hand before it gets more.
 const JOBS_PER_POST = 16;
 const LOW_WATER = 16;
+// Each read waits on the browser's file thread: reads run ahead of the workers, many at once,
+// so that their waits overlap; bounded in number and in bytes held. Each read in flight is a
+// stream of small tasks on the page's thread, so not so many that frames wait behind them.
+const READS_AHEAD = 24;
+const BYTES_AHEAD = 32 * MIB;
 
 function postedBytes(result) {
     let bytes = 0;
@@ -33,10 +43,12 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
     const workers = [];
     const items = new Map(); // index -> item, until its result is given back
     const done = new Map(); // index -> result, until those before it are done too
-    const pending = []; // jobs not yet handed to a worker, in order
-    const waiting = []; // jobs handed back for room of their own, in order
+    const pending = []; // jobs not yet handed to a worker, in order; read or being read
+    const waiting = []; // jobs handed back for room of their own, in order, with their bytes
     let nextIndex = 0;
     let nextResult = 0;
+    let readsStarted = 0; // of `pending`, from its start: read, or being read
+    let bytesHeld = 0; // bytes read, or being read, and not yet handed to a worker
     let posted = 0;
     let freshMemory = FRESH_MEMORY;
     let failure = null;
@@ -44,7 +56,7 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
 
     const claimOf = (w) => Math.max(w.limit, w.memory);
     const inHand = (w) => w.given - w.returned;
-    const used = () => workers.reduce((sum, w) => sum + claimOf(w), posted);
+    const used = () => workers.reduce((sum, w) => sum + claimOf(w), posted + bytesHeld);
 
     function start(w) {
         w.worker = new Worker('convert_worker.js', { type: 'module' });
@@ -72,10 +84,53 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
         }
     }
 
+    function read(job) {
+        readsStarted++;
+        if (job.file === null) {
+            job.read = true;
+            return;
+        }
+        fileBytes(job.file, FILE_SIZE_CAP).then((bytes) => {
+            job.overCap = bytes === OVER_CAP;
+            job.bytes = bytes instanceof Uint8Array ? bytes : null;
+            job.read = true;
+            bytesHeld += job.bytes ? job.bytes.byteLength : 0;
+            if (failure === null) {
+                dispatch();
+            }
+        });
+    }
+
+    // Starts the reads of the jobs ahead: the next one always, more within the bounds.
+    function readAhead() {
+        while (readsStarted < pending.length &&
+               (readsStarted === 0 || (readsStarted < READS_AHEAD && bytesHeld < BYTES_AHEAD))) {
+            read(pending[readsStarted]);
+        }
+    }
+
     function hand(w, jobs, limit) {
         w.limit = limit;
         w.given += jobs.length;
-        w.worker.postMessage({ limit, jobs });
+        const transfers = [];
+        for (const job of jobs) {
+            if (job.bytes) {
+                transfers.push(job.bytes.buffer);
+            }
+        }
+        w.worker.postMessage({ limit, jobs }, transfers);
+    }
+
+    // The read jobs at the head of `pending`, at most `count`, out of it and its bounds.
+    function takeRead(count) {
+        const jobs = [];
+        while (jobs.length < count && pending.length && pending[0].read) {
+            const job = pending.shift();
+            readsStarted--;
+            bytesHeld -= job.bytes ? job.bytes.byteLength : 0;
+            jobs.push({ index: job.index, bytes: job.bytes, overCap: job.overCap });
+        }
+        return jobs;
     }
 
     function giveBack() {
@@ -97,11 +152,12 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
     function placeWaiting() {
         while (waiting.length) {
             const job = waiting[0];
-            const ceiling = budget - posted - size * freshMemory;
+            const ceiling = budget - posted - bytesHeld - size * freshMemory;
             const mode = job.needs.bodyNeed <= ceiling ? 'body'
                 : job.needs.probeNeed <= ceiling ? 'probe' : null;
             if (!mode) {
                 waiting.shift();
+                bytesHeld -= job.bytes.byteLength;
                 done.set(job.index, { index: job.index, state: TOO_LARGE, tooLarge: 'budget',
                     limit: budget, declaredBodySize: job.needs.declaredBodySize,
                     producedBodySize: 0, declaredDeckCount: 0, decks: [] });
@@ -112,7 +168,8 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
             const room = idle.find((w) => used() - claimOf(w) + w.memory + need <= budget);
             if (room) {
                 waiting.shift();
-                hand(room, [{ index: job.index, file: job.file, mode, placed: true }],
+                bytesHeld -= job.bytes.byteLength;
+                hand(room, [{ index: job.index, bytes: job.bytes, mode, placed: true }],
                     room.memory + need);
                 continue;
             }
@@ -126,21 +183,22 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
     }
 
     function dispatch() {
+        readAhead();
         placeWaiting();
         if (waiting.length) {
             return;
         }
         for (const w of workers) {
-            if (!pending.length) {
+            if (!pending.length || !pending[0].read) {
                 break;
             }
-            if (inHand(w) >= LOW_WATER) {
-                continue;
+            if (inHand(w) < LOW_WATER) {
+                const room = budget - (used() - claimOf(w));
+                const limit = Math.max(w.memory, Math.min(w.memory + STANDING_GRANT, room));
+                hand(w, takeRead(JOBS_PER_POST), limit);
             }
-            const room = budget - (used() - claimOf(w));
-            const limit = Math.max(w.memory, Math.min(w.memory + STANDING_GRANT, room));
-            hand(w, pending.splice(0, JOBS_PER_POST), limit);
         }
+        readAhead();
     }
 
     function receive(w, message) {
@@ -160,8 +218,8 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
             w.returned += message.results.length;
             for (const result of message.results) {
                 if (result.deferred) {
-                    const job = { index: result.index, file: items.get(result.index).file,
-                        needs: result.deferred };
+                    bytesHeld += result.bytes.byteLength;
+                    const job = { index: result.index, bytes: result.bytes, needs: result.deferred };
                     const later = waiting.findIndex((j) => j.index > job.index);
                     waiting.splice(later === -1 ? waiting.length : later, 0, job);
                 } else {
@@ -199,7 +257,8 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
             }
             for (const item of newItems) {
                 items.set(nextIndex, item);
-                pending.push({ index: nextIndex, file: item.file });
+                pending.push({ index: nextIndex, file: item.file, read: false, bytes: null,
+                    overCap: false });
                 nextIndex++;
             }
             dispatch();

@@ -1,27 +1,23 @@
 // The page: takes replays from drops and pickers, has the pool of workers convert them, and
-// lists each with its decks, a slice of rows at a time so that the page answers throughout;
-// saves a deck file when its link is used, and all of them as one zip. Keeps its own files
-// for use offline through its service worker.
+// lists each with its decks; saves a deck file when its link is used, and all of them as one
+// zip. Keeps its own files for use offline through its service worker.
 import { droppedFiles, pickedFiles, pickedFolder } from './dropped_files.js';
 import { createPool } from './convert_pool.js';
 import { decksZip } from './deck_zip.js';
 import { memoryBudget, poolSize } from './memory_budget.js';
 import { NAME_CLASH } from './outcome_words.js';
 import { WORDS, preferredLanguage } from './page_words.js';
-import { replayRow, showCodes, wordRow } from './replay_rows.js';
+import { createReplayList } from './replay_list.js';
 import { savedNames } from './saved_names.js';
 
 const ZIP_NAME = 'pelmora-decks.zip';
-// Rows are added for at most this long at a time, then the page paints and answers input.
-const SLICE_MILLISECONDS = 8;
 // A saved file's URL outlives the click that starts the saving by this long.
 const URL_SECONDS = 10;
 
 const page = {
     words: WORDS.en,
     pool: null,
-    replays: [], // in list order, each with its row's nodes once shown
-    queued: [], // results in order, waiting for their rows
+    list: null, // the replays listed, and those waiting for their rows
     claimedPaths: new Set(), // replays whose deck files are offered, by path
     names: null, // the saved names, until the list changes
     total: 0, // replays handed to the pool since the list was cleared
@@ -29,8 +25,6 @@ const page = {
     batchStartedAt: 0,
     reading: null, // the files found so far while folders are read
     note: '', // what the last drop or pick brought, when it brought nothing
-    rowsShown: null, // watches the rows whose codes are not listed yet
-    rowReplays: new WeakMap(),
 };
 
 function byId(id) {
@@ -38,12 +32,12 @@ function byId(id) {
 }
 
 function offeredReplays() {
-    return page.replays.filter((replay) => replay.decks.some((deck) => deck.zipPath));
+    return page.list.rows.filter((replay) => replay.decks.some((deck) => deck.zipPath));
 }
 
 function offeredDecks() {
     const decks = [];
-    for (const replay of page.replays) {
+    for (const replay of page.list.rows) {
         for (const deck of replay.decks) {
             if (deck.zipPath) {
                 decks.push(deck);
@@ -78,7 +72,7 @@ function offerDecks(replay) {
 }
 
 function running() {
-    return page.replays.length < page.total;
+    return page.list.rows.length < page.total;
 }
 
 function showBatchState() {
@@ -87,8 +81,9 @@ function showBatchState() {
     const busy = running();
     progress.hidden = !busy;
     byId('batch').setAttribute('aria-busy', String(busy || page.reading !== null));
+    const listed = page.list.rows.length;
     if (busy) {
-        const done = page.replays.length - page.batchStart;
+        const done = listed - page.batchStart;
         const total = page.total - page.batchStart;
         progress.max = total;
         progress.value = done;
@@ -98,31 +93,14 @@ function showBatchState() {
     } else if (page.note) {
         text.textContent = page.words[page.note];
     } else {
-        text.textContent = page.replays.length
-            ? page.words.summary(page.replays.length, offeredDecks().length)
-            : '';
+        text.textContent = listed ? page.words.summary(listed, offeredDecks().length) : '';
     }
     byId('download-all').disabled = busy || !offeredDecks().length;
-    byId('clear').disabled = busy || page.replays.length === 0;
+    byId('clear').disabled = busy || listed === 0;
 }
 
-// Adds rows for the results waiting, for one slice of time, and comes back for the rest.
-function addRows() {
-    const started = performance.now();
-    const rows = document.createDocumentFragment();
-    while (page.queued.length && performance.now() - started < SLICE_MILLISECONDS) {
-        const replay = page.queued.shift();
-        replay.index = page.replays.length;
-        page.replays.push(replay);
-        const row = replayRow(replay, page.words);
-        page.rowReplays.set(row, replay);
-        page.rowsShown.observe(row);
-        rows.append(row);
-    }
-    byId('replays').append(rows);
-    if (page.queued.length) {
-        setTimeout(addRows, 0);
-    } else if (!running()) {
+function rowsAdded() {
+    if (!running()) {
         byId('batch').dataset.lastBatchMilliseconds =
             (performance.now() - page.batchStartedAt).toFixed(1);
     }
@@ -130,15 +108,13 @@ function addRows() {
 }
 
 function receiveResults(results) {
-    const first = !page.queued.length;
+    const replays = [];
     for (const { item, result } of results) {
         const replay = { ...result, path: item.path, name: item.name, clashed: false };
         offerDecks(replay);
-        page.queued.push(replay);
+        replays.push(replay);
     }
-    if (first) {
-        setTimeout(addRows, 0);
-    }
+    page.list.add(replays);
 }
 
 function convert(items) {
@@ -146,7 +122,7 @@ function convert(items) {
     page.note = items.length ? '' : 'nothingFound';
     if (items.length) {
         if (!running()) {
-            page.batchStart = page.replays.length;
+            page.batchStart = page.list.rows.length;
             page.batchStartedAt = performance.now();
         }
         page.total += items.length;
@@ -162,7 +138,7 @@ function showFound(count) {
 
 // A deck file's bytes get a URL only when its link is used, under the name decided then.
 function prepareLink(link) {
-    const replay = page.replays[Number(link.dataset.replay)];
+    const replay = page.list.rows[Number(link.dataset.replay)];
     const deck = replay.decks[Number(link.dataset.deck) - 1];
     if (!page.names) {
         page.names = savedNames(offeredReplays().map((r) => ({
@@ -191,29 +167,31 @@ function downloadAll() {
 }
 
 function clearList() {
-    page.replays = [];
+    page.list.clear();
     page.claimedPaths.clear();
     page.names = null;
     page.total = page.batchStart = 0;
     page.note = '';
     page.pool.clear();
-    page.rowsShown.disconnect();
-    byId('replays').replaceChildren();
     showBatchState();
     // The button is disabled now: focus goes to the first way of adding replays.
     byId('choose-files').focus();
 }
 
+// The page's own parts carry their language, and each row its own: a new language on an
+// element above thousands of rows would have the browser look at every node under it.
 function showWords(language) {
     page.words = WORDS[language];
-    document.documentElement.lang = language === 'zh' ? 'zh-Hans' : 'en';
     document.title = page.words.heading;
+    for (const node of document.querySelectorAll('[data-lang]')) {
+        node.lang = page.words.tag;
+    }
     for (const node of document.querySelectorAll('[data-word]')) {
         node.textContent = page.words[node.dataset.word];
     }
     byId('language').value = language;
-    for (const replay of page.replays) {
-        wordRow(replay, page.words);
+    if (page.list) {
+        page.list.setWords(page.words);
     }
     showBatchState();
 }
@@ -225,7 +203,7 @@ function showWarning(text) {
 }
 
 function onFailure(message) {
-    page.total = page.replays.length + page.queued.length;
+    page.total = page.list.rows.length + page.list.waiting();
     showWarning(page.words.coreFailed + message);
     showBatchState();
 }
@@ -266,18 +244,6 @@ function listen() {
     });
 }
 
-// A row's codes are listed when it first comes near the screen.
-function watchRows() {
-    page.rowsShown = new IntersectionObserver((entries) => {
-        for (const entry of entries) {
-            if (entry.isIntersecting) {
-                page.rowsShown.unobserve(entry.target);
-                showCodes(page.rowReplays.get(entry.target), page.words);
-            }
-        }
-    }, { rootMargin: '50% 0px' });
-}
-
 function keepOffline() {
     if (!('serviceWorker' in navigator)) {
         return;
@@ -289,7 +255,10 @@ function keepOffline() {
 }
 
 function start() {
-    showWords(preferredLanguage(navigator.languages || [navigator.language]));
+    const language = preferredLanguage(navigator.languages || [navigator.language]);
+    document.documentElement.lang = WORDS[language].tag;
+    page.list = createReplayList(byId('replays'), WORDS[language], rowsAdded);
+    showWords(language);
     if (typeof WebAssembly !== 'object' || typeof Worker !== 'function') {
         showWarning(page.words.noWasm);
         for (const control of document.querySelectorAll('#drop-zone button')) {
@@ -308,7 +277,6 @@ function start() {
         onResults: receiveResults,
         onFailure,
     });
-    watchRows();
     listen();
     keepOffline();
 }

@@ -1,5 +1,6 @@
-// The page's texts in English and in Chinese (Simplified); the Chinese follows the Windows
-// dialog's own wording. Keys of `states` are the core's outcome words.
+// The page's texts in English and in Chinese (Simplified), each with its language tag; the
+// Chinese follows the Windows dialog's own wording. Keys of `states` are the core's outcome
+// words.
 
 const MIB = 1024 * 1024;
 
@@ -14,6 +15,7 @@ function numberList(numbers, and) {
 
 export const WORDS = {
     en: {
+        tag: 'en',
         heading: 'Pelmora: replays to deck files',
         language: 'Language',
         dropHere: 'Drop replay files here',
@@ -77,6 +79,7 @@ export const WORDS = {
             'so it could not be made.',
     },
     zh: {
+        tag: 'zh-Hans',
         heading: 'Pelmora · 录像转卡组',
         language: '语言',
         dropHere: '把录像文件拖放到这里',

@@ -1,8 +1,9 @@
-// One row of the list per replay: its path, its state (the core's outcome word, carried as
-// data-state, beside the body's declared and produced sizes), what happened in words, and
-// each deck with its counts, its save link and, once the row is first shown, its codes.
-// Rows are made cheaply and keep their nodes, so that the words of another language are put
-// in place without making them again.
+// One row of the list per replay: its path and its state (the core's outcome word, carried as
+// data-state, beside the body's declared and produced sizes and its number of decks) and what
+// happened in words, made at once; each deck with its counts, its save link and its codes,
+// filled in when the row first comes near the screen. A row keeps its nodes, so that the
+// words of another language are put in place without making them again, and carries the
+// language of its words, so that a new language is given row by row.
 import { shownName } from './shown_names.js';
 import { isShortened, plainSavedName } from './saved_names.js';
 
@@ -40,7 +41,21 @@ function element(tag, className, text) {
     return node;
 }
 
-function deckItem(replay, deck) {
+function notMade(replay) {
+    return replay.decks.filter((deck) => !deck.text && !replay.clashed);
+}
+
+function codesLine(deck, kind, words) {
+    const list = deck.deck[kind];
+    const line = element('p', `codes ${kind}`);
+    const label = element('span', 'kind');
+    const shown = element('span', 'list', codesText(list, words));
+    line.append(label, ' ', shown);
+    deck.item.append(line);
+    deck.codes.push({ kind, label, list: shown, listed: listedCount(list) });
+}
+
+function deckItem(replay, deck, words) {
     const item = element('li', 'deck');
     item.dataset.deck = String(deck.number);
     item.dataset.main = String(deck.main.total);
@@ -64,37 +79,16 @@ function deckItem(replay, deck) {
         head.append(' ', nodes.failed);
     }
     item.append(head);
+    for (const kind of ['main', 'extra']) {
+        if (deck[kind].total) {
+            codesLine(nodes, kind, words);
+        }
+    }
     return nodes;
 }
 
-function showMessage(replay, words) {
-    const parts = [];
-    const message = words.messages[replay.state];
-    if (message) {
-        parts.push(message(replay));
-    }
-    const notMade = replay.decks.filter((deck) => !deck.text && !replay.clashed);
-    if (notMade.length) {
-        parts.push(words.decksNotMade(notMade.map((deck) => deck.number)));
-    }
-    if (replay.rowNodes.message) {
-        replay.rowNodes.message.textContent = parts.join(' ');
-    }
-}
-
-function needsMessage(replay) {
-    return replay.state !== 'converted' || replay.decks.some((deck) => !deck.text);
-}
-
-// Puts the words of `words` into a row made by replayRow.
-export function wordRow(replay, words) {
-    const nodes = replay.rowNodes;
-    nodes.label.textContent = words.states[replay.state] || replay.state;
-    showMessage(replay, words);
-    if (nodes.shortened) {
-        nodes.shortened.textContent = words.shortened(plainSavedName(replay.name, '1.ydk'));
-    }
-    for (const deck of nodes.decks) {
+function wordDecks(decks, words) {
+    for (const deck of decks) {
         deck.title.textContent = words.deck(deck.deck.number);
         deck.counts.textContent = words.counts(deck.deck.main.total, deck.deck.extra.total);
         if (deck.save) {
@@ -112,19 +106,43 @@ export function wordRow(replay, words) {
     }
 }
 
-// The row of `replay`, in the words of `words`, without its codes; its nodes are kept in
+// Puts the words of `words` into a row made by replayRow.
+export function wordRow(replay, words) {
+    const nodes = replay.rowNodes;
+    nodes.row.lang = words.tag;
+    nodes.label.textContent = words.states[replay.state] || replay.state;
+    if (nodes.message) {
+        const message = words.messages[replay.state];
+        const failed = notMade(replay);
+        nodes.message.textContent = [
+            message ? message(replay) : '',
+            failed.length ? words.decksNotMade(failed.map((deck) => deck.number)) : '',
+        ].filter((part) => part).join(' ');
+    }
+    if (nodes.shortened) {
+        nodes.shortened.textContent = words.shortened(plainSavedName(replay.name, '1.ydk'));
+    }
+    if (nodes.decks) {
+        wordDecks(nodes.decks, words);
+    }
+    nodes.words = words;
+}
+
+// The row of `replay`, in the words of `words`, without its decks; its nodes are kept in
 // `replay.rowNodes`.
 export function replayRow(replay, words) {
-    const row = element('li', 'replay');
+    const row = element('div', 'replay');
+    row.setAttribute('role', 'listitem');
     row.dataset.state = replay.state;
     row.dataset.declaredBodySize = String(replay.declaredBodySize);
     row.dataset.producedBodySize = String(replay.producedBodySize);
+    row.dataset.decks = String(replay.decks.length);
     const head = element('div', 'replay-head');
     const label = element('span', 'state');
     head.append(shownName(replay.path, 'path'), ' ', label);
     row.append(head);
-    const nodes = { row, label, message: null, shortened: null, decks: [], codesShown: false };
-    if (needsMessage(replay)) {
+    const nodes = { row, label, message: null, shortened: null, decks: null, words: null };
+    if (replay.state !== 'converted' || notMade(replay).length) {
         nodes.message = element('p', 'message');
         row.append(nodes.message);
     }
@@ -132,38 +150,20 @@ export function replayRow(replay, words) {
         nodes.shortened = element('p', 'message shortened');
         row.append(nodes.shortened);
     }
-    if (replay.decks.length) {
-        const list = element('ul', 'decks');
-        for (const deck of replay.decks) {
-            const deckNodes = deckItem(replay, deck);
-            nodes.decks.push(deckNodes);
-            list.append(deckNodes.item);
-        }
-        row.append(list);
-    }
     replay.rowNodes = nodes;
     wordRow(replay, words);
     return row;
 }
 
-// Fills in a row's codes, once, when it is first shown.
-export function showCodes(replay, words) {
+// Fills in a row's decks, once, in the words the row has.
+export function fillRow(replay) {
     const nodes = replay.rowNodes;
-    if (nodes.codesShown) {
+    if (nodes.decks || !replay.decks.length) {
         return;
     }
-    nodes.codesShown = true;
-    for (const deck of nodes.decks) {
-        for (const kind of ['main', 'extra']) {
-            const list = deck.deck[kind];
-            if (list.total) {
-                const line = element('p', `codes ${kind}`);
-                const label = element('span', 'kind', words[kind]);
-                const shown = element('span', 'list', codesText(list, words));
-                line.append(label, ' ', shown);
-                deck.item.append(line);
-                deck.codes.push({ kind, label, list: shown, listed: listedCount(list) });
-            }
-        }
-    }
+    const list = element('ul', 'decks');
+    nodes.decks = replay.decks.map((deck) => deckItem(replay, deck, nodes.words));
+    list.append(...nodes.decks.map((deck) => deck.item));
+    wordDecks(nodes.decks, nodes.words);
+    nodes.row.append(list);
 }

@@ -355,6 +355,38 @@ class LintianTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
 
+class PageZipTest(unittest.TestCase):
+    """The page's zip holds what its service worker keeps and its manifest names, and nothing
+    of the tests' own npm packages."""
+
+    def setUp(self):
+        self.archive = zipfile.ZipFile(os.path.join(dist_dir("first"), WEB_ZIP))
+        self.addCleanup(self.archive.close)
+        self.names = self.archive.namelist()
+
+    def test_the_service_worker_keeps_every_other_file_of_the_zip(self):
+        worker = self.archive.read("service_worker.js").decode()
+        listed = re.search(r"^const FILES = \[(.*)\];$", worker, re.M)
+        self.assertTrue(listed, worker[:500])
+        kept = re.findall(r"'([^']*)'", listed.group(1))
+        self.assertEqual(kept[0], "./")
+        self.assertEqual(sorted(kept[1:]), sorted(n for n in self.names if n != "service_worker.js"))
+        self.assertRegex(worker, r"(?m)^const VERSION = '[0-9a-f]{16}';$")
+
+    def test_the_manifest_names_its_icons_at_their_sizes(self):
+        manifest = json.loads(self.archive.read("manifest.webmanifest"))
+        self.assertEqual(manifest["display"], "standalone")
+        for icon in manifest["icons"]:
+            with self.subTest(icon=icon["src"]):
+                data = self.archive.read(icon["src"])
+                self.assertEqual(data[:8], b"\x89PNG\r\n\x1a\n")
+                width, height = int.from_bytes(data[16:20], "big"), int.from_bytes(data[20:24], "big")
+                self.assertEqual(icon["sizes"], f"{width}x{height}")
+
+    def test_no_test_only_package_ships(self):
+        self.assertEqual([name for name in self.names if "axe" in name.lower()], [])
+
+
 class LicenceTest(unittest.TestCase):
     """LICENSE travels with the page (as LICENSE.txt, beside fflate's) and with the JavaScript
     package, byte for byte."""

@@ -30,16 +30,17 @@ WAIT_SECONDS = 120
 DOWNLOAD_TRIES = 4
 DOWNLOAD_SECONDS = 3
 
-# Each row as the page shows it: path, state, message and decks with their links; a deck's
-# codes are there once its row has been shown (see shown_codes).
+# Each row as the page shows it: path, state, message and decks with their links. A row's
+# decks are there once the row has come near the screen (see FILL_ROWS_SCRIPT).
 ROWS_SCRIPT = """
-return Array.from(document.querySelectorAll('#replays > .replay'), (row) => ({
+return Array.from(document.querySelectorAll('#replays .replay'), (row) => ({
     path: row.querySelector('.path').textContent,
     state: row.dataset.state,
     label: row.querySelector('.state').textContent,
     message: Array.from(row.querySelectorAll('.message'), (m) => m.textContent).join(' '),
     declaredBodySize: row.dataset.declaredBodySize,
     producedBodySize: row.dataset.producedBodySize,
+    lang: row.lang,
     decks: Array.from(row.querySelectorAll('.deck'), (deck) => ({
         number: Number(deck.dataset.deck),
         main: Number(deck.dataset.main),
@@ -50,6 +51,24 @@ return Array.from(document.querySelectorAll('#replays > .replay'), (row) => ({
         link: deck.querySelector('a.save')?.textContent ?? null,
     })),
 }));
+"""
+
+# Brings rows `from` to `to` onto the screen one after another, each until its decks are
+# filled in, and goes back to the top.
+FILL_ROWS_SCRIPT = """
+const [from, to, done] = arguments;
+const rows = Array.from(document.querySelectorAll('#replays .replay')).slice(from, to);
+const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+(async () => {
+    for (const row of rows) {
+        for (let i = 0; i < 100 && row.querySelectorAll('.deck').length < Number(row.dataset.decks); i++) {
+            row.scrollIntoView();
+            await frame();
+        }
+    }
+    window.scrollTo(0, 0);
+    done(rows.every((row) => row.querySelectorAll('.deck').length === Number(row.dataset.decks)));
+})();
 """
 
 # A drop made in the page itself, as a drag from the desktop would deliver it: real File
@@ -140,7 +159,7 @@ class PageServer:
 class PageBrowser:
     """A headless Chromium on the page, with a download folder and logs of its own."""
 
-    def __init__(self, server, download_dir, language="en-US"):
+    def __init__(self, server, download_dir, language="en-US", arguments=()):
         self.server = server
         self.download_dir = Path(download_dir)
         self.profile = tempfile.mkdtemp(prefix="pelmora-chromium-")
@@ -148,7 +167,8 @@ class PageBrowser:
         options.binary_location = CHROMIUM
         for argument in QUIET_CHROMIUM + [f"--user-data-dir={self.profile}",
                                           f"--lang={language}",
-                                          f"--window-size={DESKTOP[0]},{DESKTOP[1]}"]:
+                                          f"--window-size={DESKTOP[0]},{DESKTOP[1]}",
+                                          *arguments]:
             options.add_argument(argument)
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")
@@ -203,12 +223,20 @@ class PageBrowser:
             "return document.getElementById('progress').hidden && "
             "document.getElementById('batch').getAttribute('aria-busy') === 'false'")
 
-    def wait_for_rows(self, count):
+    def wait_for_rows(self, count, filled=True):
+        """Waits for `count` rows and gives them; `filled`, with every row's decks."""
         self.wait_for(lambda: self.idle() and self.row_count() == count, f"{count} rows")
+        if filled:
+            self.fill_rows(0, count)
         return self.rows()
 
+    def fill_rows(self, first, end):
+        """Has rows `first` to `end` (counted from 0) filled in with their decks."""
+        if not self.driver.execute_async_script(FILL_ROWS_SCRIPT, first, end):
+            raise AssertionError(f"rows {first} to {end} were not filled in")
+
     def row_count(self):
-        return self.driver.execute_script("return document.querySelectorAll('#replays > .replay').length")
+        return self.driver.execute_script("return document.querySelectorAll('#replays .replay').length")
 
     def rows(self):
         return self.driver.execute_script(ROWS_SCRIPT)
@@ -236,7 +264,8 @@ class PageBrowser:
     def download_deck(self, row, deck):
         """Saves deck `deck` of row `row` (both counted from 0) through its link: gives the
         name it was saved under and its bytes."""
-        link = (f"document.querySelectorAll('#replays > .replay')[{row}]"
+        self.fill_rows(row, row + 1)
+        link = (f"document.querySelectorAll('#replays .replay')[{row}]"
                 f".querySelectorAll('.deck')[{deck}].querySelector('a.save')")
         return self.download_file(f"{link}.click()", f"return {link}.download")
 
@@ -251,9 +280,9 @@ class PageBrowser:
         """Brings row `row` (counted from 0) onto the screen and gives its decks' codes, as
         [(main, extra)], once they are listed."""
         self.driver.execute_script(
-            "document.querySelectorAll('#replays > .replay')[arguments[0]].scrollIntoView()", row)
+            "document.querySelectorAll('#replays .replay')[arguments[0]].scrollIntoView()", row)
         script = """
-            const row = document.querySelectorAll('#replays > .replay')[arguments[0]];
+            const row = document.querySelectorAll('#replays .replay')[arguments[0]];
             const decks = Array.from(row.querySelectorAll('.deck'));
             const listed = (deck, kind) => Number(deck.dataset[kind]) === 0 ||
                 deck.querySelector(`.codes.${kind} .list`);
@@ -299,6 +328,7 @@ class PageTestCase(unittest.TestCase):
 
     language = "en-US"
     loads_the_core = True
+    chromium_arguments = ()
 
     def setUp(self):
         self.dir = case_dir(f"{type(self).__name__}.{self._testMethodName}")
@@ -306,7 +336,7 @@ class PageTestCase(unittest.TestCase):
         self.addCleanup(self.server.close)
         downloads = self.dir / "downloads"
         downloads.mkdir()
-        self.browser = PageBrowser(self.server, downloads, self.language)
+        self.browser = PageBrowser(self.server, downloads, self.language, self.chromium_arguments)
         self.addCleanup(self.browser.remove_profile)
         self.addCleanup(self.browser.close)
         self.browser.open(self.loads_the_core)

@@ -26,7 +26,7 @@ def shown(path):
 # The row of a path, brought onto the screen: where its path and state box lie, left to right,
 # its head's text as rendered, and what holds the path in its first save link.
 ORDER_SCRIPT = """
-const row = Array.from(document.querySelectorAll('#replays > .replay'))
+const row = Array.from(document.querySelectorAll('#replays .replay'))
     .find((r) => r.querySelector('.path').textContent === arguments[0]);
 row.scrollIntoView();
 const done = arguments[arguments.length - 1];

@@ -148,7 +148,7 @@ class PickerTest(PageTestCase):
         self.browser.wait_for_rows(1)
         self.browser.driver.execute_script(WATCH_BATCH_SCRIPT)
         self.browser.pick(replays[1:])
-        self.browser.wait_for_rows(201)
+        self.browser.wait_for_rows(201, filled=False)
         texts = self.browser.driver.execute_script("return window.batchTexts")
         progress = [text for text in texts if text.startswith("Converting")]
         self.assertTrue(progress, texts)
@@ -215,7 +215,7 @@ class DropTest(PageTestCase):
         copies_of_replays(folder, 300)
         self.browser.driver.execute_script(WATCH_BATCH_SCRIPT)
         self.browser.drop_paths([folder])
-        self.browser.wait_for_rows(300)
+        self.browser.wait_for_rows(300, filled=False)
         texts = self.browser.driver.execute_script("return window.batchTexts")
         self.assertTrue(texts[0].startswith("Reading the folder: "), texts[:3])
 
@@ -286,7 +286,7 @@ class BatchTest(PageTestCase):
                 .observe(progress, { attributes: true });
         """)
         self.browser.pick(replays)
-        rows = self.browser.wait_for_rows(BATCH_SIZE)
+        rows = self.browser.wait_for_rows(BATCH_SIZE, filled=False)
         self.assertGreater(driver.execute_script("return window.progressShown"), 0)
         self.assertEqual({row["state"] for row in rows}, {"converted"})
         self.assertEqual([row["path"] for row in rows], [replay.name for replay in replays])
@@ -320,17 +320,25 @@ class LanguageTest(PageTestCase):
         self.assertEqual(rows[0]["decks"][0]["link"], "保存 录像.rep1.ydk")
         self.assertEqual(self.browser.text("#download-all"), "全部下载 (.zip)")
         self.assertEqual(self.browser.text("#progress-text"), "录像 2 个，卡组文件 2 个。")
+        self.assertEqual({row["lang"] for row in rows}, {"zh-Hans"})
+        self.assertEqual(self.languages(), {"zh-Hans"})
 
         Select(self.browser.driver.find_element(By.ID, "language")).select_by_value("en")
         self.assertEqual(self.browser.text("#drop-text"), "Drop replay files here")
-        rows = self.browser.rows()
+        rows = self.browser.wait_for(lambda: [row for row in self.browser.rows()
+                                              if row["lang"] == "en"], "the rows' new words")
         self.assertEqual([(row["state"], row["label"]) for row in rows],
                          [("converted", "converted"), ("unreadable", "cannot be read")])
         self.assertEqual(rows[0]["decks"][0]["link"], "Save 录像.rep1.ydk")
         self.assertEqual(rows[1]["message"], "The browser could not read this file.")
         self.assertEqual(self.browser.text("#progress-text"), "2 replays, 2 deck files.")
-        self.assertEqual(self.browser.driver.execute_script("return document.documentElement.lang"),
-                         "en")
+        self.assertEqual(self.languages(), {"en"})
+
+    def languages(self):
+        """The languages the page's own parts say they are in."""
+        return set(self.browser.driver.execute_script(
+            "return Array.from(document.querySelectorAll('header, #drop-zone, #batch, footer'), "
+            "(node) => node.lang)"))
 
 
 class LayoutTest(PageTestCase):
@@ -479,6 +487,28 @@ class MemoryTest(PageTestCase):
         self.browser.drop_paths([folder])
         rows = self.browser.wait_for_rows(60)
         self.assertEqual({row["state"] for row in rows}, {"not-a-replay"})
+
+
+class DeckTextMemoryTest(PageTestCase):
+    """A WebAssembly memory that cannot grow past 78 MiB, as on a device short of memory: room
+    for a bomb's 48 MB body, none for its first deck's 36 MB of text."""
+
+    chromium_arguments = ("--js-flags=--wasm-max-mem-pages=1250",)
+
+    def test_a_deck_whose_text_cannot_be_made_is_write_failed_and_offered_nowhere(self):
+        bomb = zero_deck_replay(self.dir / "bomb.rep", 12_000_000)
+        good = make_replay(self.dir / "good.rep")
+        expected = native_decks([good], self.dir)
+        self.browser.pick([bomb, good])
+        rows = self.browser.wait_for_rows(2)
+        self.assertEqual([row["state"] for row in rows], ["write-failed", "converted"])
+        self.assertEqual([(d["state"], d["link"]) for d in rows[0]["decks"]],
+                         [("write-failed", None), ("", "Save bomb.rep2.ydk")])
+        self.assertIn("Deck 1: no memory could be had for the deck file's text",
+                      rows[0]["message"])
+        zipped = self.browser.download_all()
+        self.assertEqual(set(zipped), {"bomb.rep2.ydk", *expected})
+        self.assertEqual(self.browser.text("#progress-text"), "2 replays, 3 deck files.")
 
 
 class NoWebAssemblyTest(PageTestCase):

@@ -18,9 +18,9 @@ IDLE_SECONDS = 0.5
 
 
 def load_script():
-    spec = importlib.util.spec_from_file_location("serve_web", SCRIPT)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("serve_web", SCRIPT)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 

@@ -7,7 +7,7 @@ import { OVER_CAP, fileBytes } from './file_bytes.js';
 import { TOO_LARGE } from './outcome_words.js';
 
 const MIB = 1024 * 1024;
-// Larger files are not read at all: no replay comes near it, and the copy into the core's
+// A file is read no further than this: no replay comes near it, and the copy into the core's
 // memory would take as much again.
 const FILE_SIZE_CAP = 256 * MIB;
 // What a worker may grow by, beyond its memory, for the replays it has in hand: enough for
@@ -48,7 +48,7 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
     let nextIndex = 0;
     let nextResult = 0;
     let readsStarted = 0; // of `pending`, from its start: read, or being read
-    let bytesHeld = 0; // bytes read, or being read, and not yet handed to a worker
+    let bytesHeld = 0; // bytes read and not yet handed to a worker
     let posted = 0;
     let freshMemory = FRESH_MEMORY;
     let failure = null;
@@ -152,7 +152,9 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
     function placeWaiting() {
         while (waiting.length) {
             const job = waiting[0];
-            const ceiling = budget - posted - bytesHeld - size * freshMemory;
+            // Its bytes are part of its need: the rest of what is held is not.
+            const others = bytesHeld - job.bytes.byteLength;
+            const ceiling = budget - posted - others - size * freshMemory;
             const mode = job.needs.bodyNeed <= ceiling ? 'body'
                 : job.needs.probeNeed <= ceiling ? 'probe' : null;
             if (!mode) {
@@ -165,7 +167,8 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
             }
             const need = mode === 'body' ? job.needs.bodyNeed : job.needs.probeNeed;
             const idle = workers.filter((w) => w.ready && inHand(w) === 0);
-            const room = idle.find((w) => used() - claimOf(w) + w.memory + need <= budget);
+            const room = idle.find((w) =>
+                used() - job.bytes.byteLength - claimOf(w) + w.memory + need <= budget);
             if (room) {
                 waiting.shift();
                 bytesHeld -= job.bytes.byteLength;

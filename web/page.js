@@ -1,9 +1,9 @@
 // The page: takes replays from drops and pickers, has the pool of workers convert them, and
 // lists each with its decks; saves a deck file when its link is used, and all of them as one
 // zip. Keeps its own files for use offline through its service worker.
-import { droppedFiles, pickedFiles, pickedFolder } from './dropped_files.js';
 import { createPool } from './convert_pool.js';
 import { decksZip } from './deck_zip.js';
+import { droppedFiles, pickedFiles, pickedFolder } from './dropped_files.js';
 import { memoryBudget, poolSize } from './memory_budget.js';
 import { NAME_CLASH } from './outcome_words.js';
 import { WORDS, preferredLanguage } from './page_words.js';

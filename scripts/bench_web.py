@@ -104,11 +104,11 @@ def make_replays(make_replay, folder, count, turns):
 def page_milliseconds(browser, replays, watch=False):
     """The page's time for one batch from the picker to its last row, and what the watch saw."""
     browser.driver.execute_script("document.getElementById('clear').click()")
-    browser.wait_for_rows(0)
+    browser.wait_for_rows(0, filled=False)
     if watch:
         browser.driver.execute_script(WATCH_SCRIPT)
     browser.pick(replays)
-    browser.wait_for_rows(len(replays))
+    browser.wait_for_rows(len(replays), filled=False)
     seen = browser.driver.execute_script("window.bench && (window.bench.stop = true); "
                                          "return window.bench || null")
     milliseconds = float(browser.driver.execute_script(
@@ -202,7 +202,7 @@ def main():
         try:
             browser.open()
             browser.pick(sorted(bombs.iterdir()))
-            rows = browser.wait_for_rows(BOMBS)
+            rows = browser.wait_for_rows(BOMBS, filled=False)
             bomb_peak = renderer_peak_mib(browser)
             bomb_states = [row["state"] for row in rows]
         finally:

@@ -14,6 +14,10 @@ const FILL_SCREENS = 1;
 // the next row's links.
 const FOCUS_ROWS = 10;
 const ROWS_PER_GROUP = 100;
+// Rows given new words at a time: a hundred of those whose decks are not filled in, or ten of
+// those that are, which take the browser some milliseconds each to lay out again.
+const WORDING_SLICE = 100;
+const FILLED_ROW_WORDING = 10;
 
 // createReplayList(element, words, onAdded): `element` the list (role "list"), `words` the
 // language of new rows, `onAdded()` after each slice of rows. Gives { rows, waiting(), add(replays),
@@ -113,20 +117,22 @@ export function createReplayList(element, firstWords, onAdded) {
         }
     }
 
-    // Every row not yet in the current words, a group at a time: the browser then looks again
-    // at that group's rows, and at no more, before the next.
+    // Every row not yet in the current words, a few at a time: the browser then lays out
+    // those rows again, and no more, before the next few.
     function wordGroup(pass, from) {
         if (pass !== wording) {
             return;
         }
-        const end = Math.min(rows.length, from + ROWS_PER_GROUP);
-        for (let i = from; i < end; i++) {
-            if (rows[i].rowNodes.words !== words) {
-                wordRow(rows[i], words);
+        let next = from;
+        for (let cost = 0; next < rows.length && cost < WORDING_SLICE; next++) {
+            const nodes = rows[next].rowNodes;
+            if (nodes.words !== words) {
+                wordRow(rows[next], words);
+                cost += nodes.decks ? FILLED_ROW_WORDING : 1;
             }
         }
-        if (end < rows.length) {
-            setTimeout(() => wordGroup(pass, end), 0);
+        if (next < rows.length) {
+            setTimeout(() => wordGroup(pass, next), 0);
         }
     }
 

@@ -19,9 +19,9 @@ const FRESH_MEMORY = 16 * MIB;
 const JOBS_PER_POST = 16;
 const LOW_WATER = 16;
 // Each read waits on the browser's file thread: reads run ahead of the workers, many at once,
-// so that their waits overlap; bounded in number and in bytes held. Each read in flight is a
-// stream of small tasks on the page's thread, so not so many that frames wait behind them.
-const READS_AHEAD = 24;
+// so that their waits overlap; bounded in number and in bytes held. (With 24 at once, 5,000
+// small replays took half as long again; with 128, no less than with 64.)
+const READS_AHEAD = 64;
 const BYTES_AHEAD = 32 * MIB;
 
 function postedBytes(result) {

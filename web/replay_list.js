@@ -1,15 +1,15 @@
 // The list of replays on the page: rows added a slice of time at a time, in the order given;
-// each row's decks filled in when it comes near the screen or near the focus; the words of
-// another language put in place row by row, the rows on the screen first. Rows are grouped,
-// a hundred to a group, so that a change to a few rows has the browser lay out their group
-// rather than the whole list. So the page answers input and repaints throughout, however long
-// the list.
+// each row's decks filled in when its group comes near the screen or the row near the focus;
+// the words of another language put in place row by row, the rows near the screen first.
+// Rows are grouped, a hundred to a group, and a group away from the screen is left out of
+// the browser's layout and painting (page.css), so that the page answers input and repaints
+// throughout, however long the list.
 import { fillRow, replayRow, wordRow } from './replay_rows.js';
 
-// Rows are added, or given new words, for at most this long at a time.
+// Rows are added, filled in, or given new words for at most this long at a time.
 const SLICE_MILLISECONDS = 8;
-// Rows within this many screen heights above and below the screen are filled in.
-const FILL_SCREENS = 1;
+// Groups within this many screen heights above and below the screen are near it.
+const NEAR_SCREENS = 1;
 // Rows on either side of a focused row that are filled in, so that the keyboard always finds
 // the next row's links.
 const FOCUS_ROWS = 10;
@@ -26,11 +26,26 @@ export function createReplayList(element, firstWords, onAdded) {
     const rows = [];
     const queued = [];
     const byRow = new WeakMap();
+    const firstRowOf = new Map(); // group node -> index of its first row
+    const near = new Set(); // the group nodes near the screen
     let words = firstWords;
     let group = null;
     let adding = false;
-    let fillScheduled = false;
+    let filling = false;
     let wording = 0; // the language pass under way; a newer one ends the older
+
+    // The browser says when a group comes near the screen or leaves it, after its own layout:
+    // nothing here asks where a row is.
+    const observer = new IntersectionObserver((entries) => {
+        for (const entry of entries) {
+            if (entry.isIntersecting) {
+                near.add(entry.target);
+            } else {
+                near.delete(entry.target);
+            }
+        }
+        scheduleFill();
+    }, { rootMargin: `${100 * NEAR_SCREENS}% 0px` });
 
     function addSlice() {
         const started = performance.now();
@@ -39,7 +54,9 @@ export function createReplayList(element, firstWords, onAdded) {
                 group = document.createElement('div');
                 group.className = 'rows';
                 group.setAttribute('role', 'none');
+                firstRowOf.set(group, rows.length);
                 element.append(group);
+                observer.observe(group);
             }
             const replay = queued.shift();
             replay.index = rows.length;
@@ -48,7 +65,9 @@ export function createReplayList(element, firstWords, onAdded) {
             byRow.set(row, replay);
             group.append(row);
         }
-        scheduleFill();
+        if (near.has(group)) {
+            scheduleFill();
+        }
         adding = queued.length > 0;
         if (adding) {
             setTimeout(addSlice, 0);
@@ -56,57 +75,35 @@ export function createReplayList(element, firstWords, onAdded) {
         onAdded();
     }
 
-    function rowBox(index) {
-        return rows[index].rowNodes.row.getBoundingClientRect();
+    // The rows of the groups near the screen, as [first, end) each.
+    function nearRanges() {
+        return Array.from(near, (node) => {
+            const first = firstRowOf.get(node);
+            return [first, Math.min(rows.length, first + ROWS_PER_GROUP)];
+        });
     }
 
-    // The first row that ends below `y` (screen coordinates), by bisection.
-    function firstEndingBelow(y) {
-        let low = 0;
-        let high = rows.length;
-        while (low < high) {
-            const middle = (low + high) >> 1;
-            if (rowBox(middle).bottom < y) {
-                low = middle + 1;
-            } else {
-                high = middle;
-            }
-        }
-        return low;
-    }
-
-    // The rows near the screen, as [first, end).
-    function nearScreen() {
-        const height = window.innerHeight;
-        const first = firstEndingBelow(-FILL_SCREENS * height);
-        let end = first;
-        while (end < rows.length && rowBox(end).top < (1 + FILL_SCREENS) * height) {
-            end++;
-        }
-        return [first, end];
-    }
-
-    // Rows are measured first and filled after, so that filling does not lay the list out
-    // again for each; filled rows push the others down, so it is done again until none is new.
+    // Fills in the rows of the groups near the screen, a slice of time at a time.
     function fillNear() {
-        fillScheduled = false;
-        const [first, end] = nearScreen();
-        let filled = 0;
-        for (let i = first; i < end; i++) {
-            if (!rows[i].rowNodes.decks && rows[i].decks.length) {
-                fillRow(rows[i]);
-                filled++;
+        const started = performance.now();
+        for (const [first, end] of nearRanges()) {
+            for (let i = first; i < end; i++) {
+                if (!rows[i].rowNodes.decks && rows[i].decks.length) {
+                    if (performance.now() - started >= SLICE_MILLISECONDS) {
+                        setTimeout(fillNear, 0);
+                        return;
+                    }
+                    fillRow(rows[i]);
+                }
             }
         }
-        if (filled) {
-            scheduleFill();
-        }
+        filling = false;
     }
 
     function scheduleFill() {
-        if (!fillScheduled && rows.length) {
-            fillScheduled = true;
-            requestAnimationFrame(fillNear);
+        if (!filling) {
+            filling = true;
+            setTimeout(fillNear, 0);
         }
     }
 
@@ -136,8 +133,6 @@ export function createReplayList(element, firstWords, onAdded) {
         }
     }
 
-    window.addEventListener('scroll', scheduleFill, { passive: true });
-    window.addEventListener('resize', scheduleFill);
     element.addEventListener('focusin', (event) => {
         const row = event.target.closest('.replay');
         if (row && byRow.has(row)) {
@@ -160,9 +155,10 @@ export function createReplayList(element, firstWords, onAdded) {
             words = newWords;
             const pass = ++wording;
             if (rows.length) {
-                const [first, end] = nearScreen();
-                for (let i = first; i < end; i++) {
-                    wordRow(rows[i], words);
+                for (const [first, end] of nearRanges()) {
+                    for (let i = first; i < end; i++) {
+                        wordRow(rows[i], words);
+                    }
                 }
                 setTimeout(() => wordGroup(pass, 0), 0);
             }
@@ -171,6 +167,9 @@ export function createReplayList(element, firstWords, onAdded) {
             rows.length = 0;
             queued.length = 0;
             wording++;
+            observer.disconnect();
+            near.clear();
+            firstRowOf.clear();
             element.replaceChildren();
         },
     };

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the page into a folder of static files (default build/web): the conversion core in
-# WebAssembly (CMake's `web` preset), the page's own files, the zip library from the lock
+# WebAssembly with its converter (CMake's `web` preset, convert/wasm), the page's own files, the zip library from the lock
 # file, the licences, the program's icon (and larger ones for the manifest) and the service
 # worker that keeps them all for use offline. The same sources give the same bytes: fixed
 # flags, no build paths inside, every file dated to the last commit.
@@ -23,8 +23,9 @@ mkdir -p "$out" "$work/npm"
 
 cd "$root"
 cmake --preset web -B "$work/core" >/dev/null
-cmake --build "$work/core" --target pelmora_core
-cp "$work/core/web/pelmora_core.js" "$work/core/web/pelmora_core.wasm" "$out/"
+cmake --build "$work/core" --target pelmora_wasm
+cp "$work/core/convert/wasm/pelmora.js" "$work/core/convert/wasm/pelmora.wasm" convert/wasm/*.js \
+    "$out/"
 
 cp web/package.json web/package-lock.json "$work/npm/"
 (cd "$work/npm" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null)

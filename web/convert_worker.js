@@ -2,8 +2,8 @@
 // bytes, read by the page), in the order given, within the memory the pool allows it, and
 // posts their results back a few at a time. A replay that needs more than that allowance goes
 // back to the pool with its bytes, and the pool runs it when the budget has room.
-import { createConverter } from './page_converter.js';
-import { CONVERTED, TOO_LARGE, UNREADABLE, WRITE_FAILED } from './outcome_words.js';
+import { deckFileName, startCore } from './converter.js';
+import { TOO_LARGE, UNREADABLE } from './outcome_words.js';
 
 // The page's body limit, its file cap: a body declared over it is not reserved.
 const BODY_LIMIT = 256 * 1024 * 1024;
@@ -15,7 +15,8 @@ const LISTED_CODES = 1000;
 const CODE_LISTS_BYTES = 4 * 2 * LISTED_CODES * 8;
 const RESULTS_PER_POST = 16;
 
-const converterPromise = createConverter();
+// The core's own way of loading its wasm, from beside its glue, serves here.
+const converterPromise = startCore({}, async () => ({}));
 const jobs = [];
 let limit = 0;
 let running = false;
@@ -37,21 +38,40 @@ function tooLargeResult(index, why, declaredBodySize) {
         declaredBodySize };
 }
 
-// The result of one replay read by the core. A deck whose text could not be made fails the
-// replay's writing: a whole replay is then write-failed, a damaged or short one keeps its word.
-function resultOf(index, read, mode) {
-    if (!read) {
+// The codes of a deck as the page lists them: each code once, in the order it first appears,
+// with how often it appears; no more than LISTED_CODES codes, so that a crafted deck of
+// millions gives a short list (`total` says how many there are).
+function codeList(codes) {
+    const positions = new Map();
+    const pairs = [];
+    for (const code of codes) {
+        const position = positions.get(code);
+        if (position !== undefined) {
+            pairs[position + 1]++;
+        } else if (positions.size < LISTED_CODES) {
+            positions.set(code, pairs.length);
+            pairs.push(code, 1);
+        }
+    }
+    return { total: codes.length, pairs: Uint32Array.from(pairs) };
+}
+
+// The result of one replay read by the core, whose outcome already says write-failed when a
+// whole replay's deck text could not be made. A file that got no memory at all has no sizes.
+function resultOf(index, read, mode, maxBodySize) {
+    if (read.declaredBodyBytes === null) {
         return tooLargeResult(index, 'memory', 0);
     }
-    const result = { ...emptyResult(index, read.outcome), declaredBodySize: read.declaredBodySize,
-        producedBodySize: read.producedBodySize, declaredDeckCount: read.declaredDeckCount,
-        decks: read.decks };
+    const result = { ...emptyResult(index, read.outcome),
+        declaredBodySize: read.declaredBodyBytes, producedBodySize: read.unpackedBodyBytes,
+        declaredDeckCount: read.declaredDecks,
+        decks: read.decks.map((deck) => ({ number: deck.number,
+            suffix: deckFileName('', deck.number), main: codeList(deck.main),
+            extra: codeList(deck.extra), text: deck.text })) };
     if (read.outcome === TOO_LARGE) {
-        result.tooLarge = !read.overBodyLimit ? 'memory' : mode === 'probe' ? 'budget' : 'body-limit';
+        const overLimit = read.declaredBodyBytes > maxBodySize;
+        result.tooLarge = !overLimit ? 'memory' : mode === 'probe' ? 'budget' : 'body-limit';
         result.limit = BODY_LIMIT;
-    }
-    if (read.outcome === CONVERTED && read.decks.some((deck) => !deck.text)) {
-        result.state = WRITE_FAILED;
     }
     return result;
 }
@@ -76,8 +96,8 @@ function convertJob(converter, job) {
             declaredBodySize: converter.declaredBodySize(job.bytes),
         } };
     }
-    const read = converter.readReplay(job.bytes, { maxBodySize, listedCodes: LISTED_CODES });
-    return resultOf(job.index, read, mode);
+    return resultOf(job.index, converter.readReplay(job.bytes, { maxBodySize }), mode,
+        maxBodySize);
 }
 
 function transfersOf(results) {

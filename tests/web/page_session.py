@@ -347,4 +347,4 @@ class PageTestCase(unittest.TestCase):
         urls = self.browser.page_requests()
         self.assertEqual([url for url in urls if not url.startswith(self.server.origin + "/")], [])
         if self.loads_the_core:
-            self.assertIn(self.server.origin + "/pelmora_core.wasm", urls)
+            self.assertIn(self.server.origin + "/pelmora.wasm", urls)

@@ -535,7 +535,7 @@ class HeadersTest(PageTestCase):
         self.assertIn("script-src 'self' 'wasm-unsafe-eval'", meta)
         for name, kind in [("", "text/html"), ("convert_worker.js", "text/javascript"),
                            ("service_worker.js", "text/javascript"),
-                           ("pelmora_core.wasm", "application/wasm"),
+                           ("pelmora.wasm", "application/wasm"),
                            ("fflate.js", "text/javascript"),
                            ("manifest.webmanifest", "application/manifest+json"),
                            ("pelmora-512.png", "image/png")]:

@@ -1,5 +1,6 @@
 // The converter over one instance of the WebAssembly core: the checks of its arguments, a
-// replay's bytes copied into the core's memory, and the core's report copied out of it.
+// replay's bytes copied into the core's memory, and the core's report copied out of it; and,
+// for a caller that keeps a budget, what a replay may take and what the core holds.
 import createPelmoraWasm from './pelmora.js';
 import { replayMessage, UNMADE_DECK_MESSAGE } from './replay_messages.js';
 
@@ -20,7 +21,9 @@ const CONVERTED = 0;
 const TOO_LARGE = 4;
 const WRITE_FAILED = 6;
 
-// The words of the block PelmoraReadReplay gives (js/wasm_entry.cpp): the core's ReplayReport
+const HEADER_SIZE = 32;
+
+// The words of the block PelmoraReadReplay gives (wasm_entry.cpp): the core's ReplayReport
 // (its outcome, sizes, counts and deck records), then the body and each deck's text.
 const REPORT = { outcome: 0, declaredBodySize: 1, producedBodySize: 2, declaredDeckCount: 3,
     deckCount: 4, overBodyLimit: 5, decks: 6 };
@@ -134,13 +137,18 @@ function makeConverter(core) {
         return result;
     }
 
-    function readReplay(bytes, options) {
+    // The bytes and the body limit of a call named `where`, checked.
+    function replayArguments(bytes, options, where) {
         if (!isUint8Array(bytes)) {
-            throw new TypeError('readReplay: the replay\'s bytes must be a Uint8Array');
+            throw new TypeError(`${where}: the replay's bytes must be a Uint8Array`);
         }
         const { maxBodySize = DEFAULT_MAX_BODY_SIZE } =
-            checkOptions(options, ['maxBodySize'], 'readReplay');
-        checkByteCount(maxBodySize, 0, NO_BODY_LIMIT, 'readReplay: maxBodySize');
+            checkOptions(options, ['maxBodySize'], where);
+        return checkByteCount(maxBodySize, 0, NO_BODY_LIMIT, `${where}: maxBodySize`);
+    }
+
+    function readReplay(bytes, options) {
+        const maxBodySize = replayArguments(bytes, options, 'readReplay');
 
         const loadBuffer =
             bytes.length <= MAX_FILE_SIZE ? core._PelmoraNewLoadBuffer(bytes.length) : 0;
@@ -161,17 +169,41 @@ function makeConverter(core) {
         }
     }
 
+    // The core reads a file's header in its scratch, before any buffer of the file's size.
+    function withHeader(bytes) {
+        core.HEAPU8.set(bytes.subarray(0, HEADER_SIZE), core._PelmoraHeaderScratch());
+        return Math.min(bytes.length, MAX_FILE_SIZE);
+    }
+
+    // The most bytes that reading `bytes` under the options may take, from their header
+    // alone: in the core's memory, and in the copies readReplay gives and the caller's bytes.
+    function replayNeed(bytes, options) {
+        const maxBodySize = replayArguments(bytes, options, 'replayNeed');
+        return core._PelmoraReplayNeed(withHeader(bytes), maxBodySize);
+    }
+
+    function declaredBodySize(bytes) {
+        replayArguments(bytes, undefined, 'declaredBodySize');
+        return core._PelmoraDeclaredBodySize(withHeader(bytes)) >>> 0;
+    }
+
+    // The core's memory in bytes, which only grows.
+    function memoryBytes() {
+        return core.HEAPU8.buffer.byteLength;
+    }
+
     // Not part of the API: the allocator's bytes in use, for the package's own tests.
     function testOnlyBytesInUse() {
         return core._PelmoraTestOnlyBytesInUse() >>> 0;
     }
 
-    return Object.freeze({ readReplay, testOnlyBytesInUse });
+    return Object.freeze({ readReplay, replayNeed, declaredBodySize, memoryBytes,
+        testOnlyBytesInUse });
 }
 
 // A converter over a fresh instance of the core, its memory capped at `maxMemory`; the glue is
 // given `wasmSource()`'s options besides, for where its own way of loading the wasm fails.
-export async function startConverter(options, wasmSource) {
+export async function startCore(options, wasmSource) {
     const { maxMemory = MAXIMUM_MEMORY } = checkOptions(options, ['maxMemory'], 'createConverter');
     checkByteCount(maxMemory, INITIAL_MEMORY, MAXIMUM_MEMORY, 'createConverter: maxMemory');
     const wasmMemory = new WebAssembly.Memory({
@@ -179,4 +211,10 @@ export async function startConverter(options, wasmSource) {
         maximum: Math.floor(maxMemory / WASM_PAGE_SIZE),
     });
     return makeConverter(await createPelmoraWasm({ wasmMemory, ...(await wasmSource()) }));
+}
+
+// The converter as the package gives it: reading replays, and the tests' count.
+export async function startConverter(options, wasmSource) {
+    const { readReplay, testOnlyBytesInUse } = await startCore(options, wasmSource);
+    return Object.freeze({ readReplay, testOnlyBytesInUse });
 }

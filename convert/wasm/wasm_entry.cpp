@@ -1,6 +1,8 @@
-// The package's way into the conversion core, compiled to WebAssembly: a replay's bytes in a
-// load buffer, then one block holding the core's report and each deck's text, freed whole.
+// The way into the conversion core compiled to WebAssembly: a replay's bytes in a load
+// buffer, then one block holding the core's report and each deck's text, freed whole; and,
+// from a file's header alone, the most that reading it may take.
 #include "deck_text.h"
+#include "little_endian.h"
 #include "load_buffer.h"
 #include "replay_report.h"
 #include "task_memory.h"
@@ -12,8 +14,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-// converter.js reads this block as 32-bit words, the report's among them: the static_asserts hold
-// the layout to the offsets it uses.
+// converter.js reads this block as 32-bit words, the report's among them: the static_asserts
+// hold the layout to the offsets it uses.
 struct PackageReplay {
     ReplayReport report;
     uint8_t* body;                 // what the deck records point into, or null
@@ -35,7 +37,43 @@ static_assert(offsetof(PackageReplay, body) == 88 && offsetof(PackageReplay, tex
                   offsetof(PackageReplay, textLengths) == 108 && sizeof(PackageReplay) == 124,
               "the block's words as converter.js reads them");
 
+enum : uint32_t {
+    // A code is a 4-byte word of the body and at most 10 digits and CR LF of a deck text.
+    TEXT_BYTES_PER_BODY_BYTE = 3,
+};
+
+// The first bytes of a file, copied here so that its header can be read before any buffer
+// of the file's size is taken.
+static uint8_t headerScratch[REPLAY_HEADER_SIZE];
+
 extern "C" {
+
+EMSCRIPTEN_KEEPALIVE uint8_t* PelmoraHeaderScratch(void) {
+    return headerScratch;
+}
+
+// The body size the header in the scratch declares; 0 for a file shorter than a header.
+EMSCRIPTEN_KEEPALIVE uint32_t PelmoraDeclaredBodySize(uint32_t fileSize) {
+    if (fileSize < REPLAY_HEADER_SIZE) {
+        return 0;
+    }
+    return LoadWord32(reinterpret_cast<const ReplayHeader*>(headerScratch)->bodySize);
+}
+
+// The most that reading a file of `fileSize` bytes, whose header is in the scratch, under
+// `maxBodySize` can take: in the core, the load buffer, the body (only the probe when it is
+// over the limit), the block and deck texts of at most 3 bytes a body byte in their smallest
+// buffers; beside it, the file's bytes as the caller holds them and the converter's copies of
+// the codes and texts. A double, as it passes 4 GiB.
+EMSCRIPTEN_KEEPALIVE double PelmoraReplayNeed(uint32_t fileSize, uint32_t maxBodySize) {
+    uint64_t body = PelmoraDeclaredBodySize(fileSize);
+    if (body > maxBodySize && body > BODY_PROBE_SIZE) {
+        body = BODY_PROBE_SIZE;
+    }
+    uint64_t texts = TEXT_BYTES_PER_BODY_BYTE * body + uint64_t(MAX_DECK_RECORDS) * DECK_TEXT_SIZE;
+    uint64_t core = uint64_t(fileSize) + LOAD_TAIL_SIZE + body + texts + sizeof(PackageReplay);
+    return double(core + fileSize + body + texts);
+}
 
 EMSCRIPTEN_KEEPALIVE uint8_t* PelmoraNewLoadBuffer(uint32_t fileSize) {
     return NewLoadBuffer(fileSize);

@@ -191,15 +191,16 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
         if (waiting.length) {
             return;
         }
-        for (const w of workers) {
-            if (!pending.length || !pending[0].read) {
+        // The worker with the fewest in hand gets the next, so that all of them end together.
+        while (pending.length && pending[0].read) {
+            const w = workers.reduce((best, other) => inHand(other) < LOW_WATER &&
+                (!best || inHand(other) < inHand(best)) ? other : best, null);
+            if (!w) {
                 break;
             }
-            if (inHand(w) < LOW_WATER) {
-                const room = budget - (used() - claimOf(w));
-                const limit = Math.max(w.memory, Math.min(w.memory + STANDING_GRANT, room));
-                hand(w, takeRead(JOBS_PER_POST), limit);
-            }
+            const room = budget - (used() - claimOf(w));
+            const limit = Math.max(w.memory, Math.min(w.memory + STANDING_GRANT, room));
+            hand(w, takeRead(JOBS_PER_POST), limit);
         }
         readAhead();
     }

@@ -23,6 +23,10 @@ const LOW_WATER = 16;
 // small replays took half as long again; with 128, no less than with 64.)
 const READS_AHEAD = 64;
 const BYTES_AHEAD = 32 * MIB;
+// Reads finish in any order, and a replay read is handed to a worker at once, whether or not
+// those before it are: so one slow file holds up no other. Reads run no further than this
+// past the first replay whose result is still to come, which bounds the results held back.
+const ORDER_WINDOW = 4 * READS_AHEAD;
 
 function postedBytes(result) {
     let bytes = 0;
@@ -43,11 +47,12 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
     const workers = [];
     const items = new Map(); // index -> item, until its result is given back
     const done = new Map(); // index -> result, until those before it are done too
-    const pending = []; // jobs not yet handed to a worker, in order; read or being read
+    const pending = []; // jobs whose reads have not started, in order
+    const read = []; // jobs read and not yet handed to a worker
     const waiting = []; // jobs handed back for room of their own, in order, with their bytes
     let nextIndex = 0;
     let nextResult = 0;
-    let readsStarted = 0; // of `pending`, from its start: read, or being read
+    let reading = 0; // reads started and not finished
     let bytesHeld = 0; // bytes read and not yet handed to a worker
     let posted = 0;
     let freshMemory = FRESH_MEMORY;
@@ -79,33 +84,40 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
         if (failure === null) {
             failure = message;
             pending.length = 0;
+            read.length = 0;
             waiting.length = 0;
             onFailure(message);
         }
     }
 
-    function read(job) {
-        readsStarted++;
+    function startRead(job) {
         if (job.file === null) {
-            job.read = true;
+            read.push(job);
             return;
         }
+        reading++;
         fileBytes(job.file, FILE_SIZE_CAP).then((bytes) => {
+            reading--;
             job.overCap = bytes === OVER_CAP;
             job.bytes = bytes instanceof Uint8Array ? bytes : null;
-            job.read = true;
             bytesHeld += job.bytes ? job.bytes.byteLength : 0;
             if (failure === null) {
+                read.push(job);
                 dispatch();
             }
         });
     }
 
-    // Starts the reads of the jobs ahead: the next one always, more within the bounds.
+    // Starts the reads of the jobs ahead: the next one whenever none is read or being read,
+    // more within the bounds.
     function readAhead() {
-        while (readsStarted < pending.length &&
-               (readsStarted === 0 || (readsStarted < READS_AHEAD && bytesHeld < BYTES_AHEAD))) {
-            read(pending[readsStarted]);
+        while (pending.length) {
+            const held = reading + read.length;
+            if (held > 0 && (held >= READS_AHEAD || bytesHeld >= BYTES_AHEAD ||
+                             pending[0].index >= nextResult + ORDER_WINDOW)) {
+                break;
+            }
+            startRead(pending.shift());
         }
     }
 
@@ -121,16 +133,13 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
         w.worker.postMessage({ limit, jobs }, transfers);
     }
 
-    // The read jobs at the head of `pending`, at most `count`, out of it and its bounds.
+    // Read jobs, at most `count`, out of `read` and its bounds.
     function takeRead(count) {
-        const jobs = [];
-        while (jobs.length < count && pending.length && pending[0].read) {
-            const job = pending.shift();
-            readsStarted--;
+        const jobs = read.splice(0, count);
+        for (const job of jobs) {
             bytesHeld -= job.bytes ? job.bytes.byteLength : 0;
-            jobs.push({ index: job.index, bytes: job.bytes, overCap: job.overCap });
         }
-        return jobs;
+        return jobs.map((job) => ({ index: job.index, bytes: job.bytes, overCap: job.overCap }));
     }
 
     function giveBack() {
@@ -192,7 +201,7 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
             return;
         }
         // The worker with the fewest in hand gets the next, so that all of them end together.
-        while (pending.length && pending[0].read) {
+        while (read.length) {
             const w = workers.reduce((best, other) => inHand(other) < LOW_WATER &&
                 (!best || inHand(other) < inHand(best)) ? other : best, null);
             if (!w) {
@@ -244,6 +253,8 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
         if (failure === null) {
             dispatch();
             giveBack();
+            // The results given back move the window of reads on.
+            readAhead();
         }
     }
 
@@ -261,8 +272,7 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
             }
             for (const item of newItems) {
                 items.set(nextIndex, item);
-                pending.push({ index: nextIndex, file: item.file, read: false, bytes: null,
-                    overCap: false });
+                pending.push({ index: nextIndex, file: item.file, bytes: null, overCap: false });
                 nextIndex++;
             }
             dispatch();

@@ -83,14 +83,15 @@ export function createReplayList(element, firstWords, onAdded) {
         });
     }
 
-    // Fills in the rows of the groups near the screen, a slice of time at a time.
+    // Fills in the rows of the groups near the screen, a slice of time a frame, so that no
+    // frame has more new rows to lay out than one slice makes.
     function fillNear() {
         const started = performance.now();
         for (const [first, end] of nearRanges()) {
             for (let i = first; i < end; i++) {
                 if (!rows[i].rowNodes.decks && rows[i].decks.length) {
                     if (performance.now() - started >= SLICE_MILLISECONDS) {
-                        setTimeout(fillNear, 0);
+                        requestAnimationFrame(fillNear);
                         return;
                     }
                     fillRow(rows[i]);
@@ -103,7 +104,7 @@ export function createReplayList(element, firstWords, onAdded) {
     function scheduleFill() {
         if (!filling) {
             filling = true;
-            setTimeout(fillNear, 0);
+            requestAnimationFrame(fillNear);
         }
     }
 

@@ -251,10 +251,9 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
             }
         }
         if (failure === null) {
-            dispatch();
+            // The results given back first move the window of reads on.
             giveBack();
-            // The results given back move the window of reads on.
-            readAhead();
+            dispatch();
         }
     }
 

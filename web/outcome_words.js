@@ -1,7 +1,5 @@
 // The outcome words that the page and its workers give themselves, before or beside the core:
 // the core's own words for these outcomes (convert/replay_outcome.cpp).
-export const CONVERTED = 'converted';
 export const TOO_LARGE = 'too-large';
 export const UNREADABLE = 'unreadable';
-export const WRITE_FAILED = 'write-failed';
 export const NAME_CLASH = 'name-clash';

@@ -8,7 +8,7 @@ const MIB = 1024 * 1024;
 const DEFAULT_MAX_BODY_SIZE = 256 * MIB;
 const NO_BODY_LIMIT = 0xffffffff;
 const WASM_PAGE_SIZE = 64 * 1024;
-// The memory the core is linked for (js/CMakeLists.txt): it starts at the one and may be capped
+// The memory the core is linked for (CMakeLists.txt here): it starts at the one and may be capped
 // anywhere up to the other.
 const INITIAL_MEMORY = 16 * MIB;
 const MAXIMUM_MEMORY = 2048 * MIB;

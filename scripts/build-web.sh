@@ -2,8 +2,8 @@
 # Builds the page into a folder of static files (default build/web): the conversion core in
 # WebAssembly with its converter (CMake's `web` preset, convert/wasm), the page's own files,
 # the zip library from the lock file, the licences, the program's icon (and larger ones for
-# the manifest) and the service worker that keeps them all for use offline. The same sources give the same bytes: fixed
-# flags, no build paths inside, every file dated to the last commit.
+# the manifest) and the service worker that keeps them all for use offline. The same sources
+# give the same bytes: fixed flags, no build paths inside, every file dated to the last commit.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

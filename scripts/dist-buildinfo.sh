@@ -48,3 +48,7 @@ if [[ -f $root/tests/web/package-lock.json ]]; then
     echo "tests/web/package-lock.json sha256: $(sha256sum "$root/tests/web/package-lock.json" | cut -d ' ' -f 1)"
     echo "  for the page's tests only, never shipped: $(lock_packages "$root/tests/web/package-lock.json")"
 fi
+if [[ -f $root/js/package-lock.json ]]; then
+    echo "js/package-lock.json sha256: $(sha256sum "$root/js/package-lock.json" | cut -d ' ' -f 1)"
+    echo "  for the package's tests only, never shipped: $(lock_packages "$root/js/package-lock.json")"
+fi

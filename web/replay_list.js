@@ -1,15 +1,18 @@
 // The list of replays on the page: rows added a slice of time at a time, in the order given;
-// each row's decks filled in when its group comes near the screen or the row near the focus;
+// each row's decks filled in when it comes near the screen or near the focus;
 // the words of another language put in place row by row, the rows near the screen first.
 // Rows are grouped, a hundred to a group, and a group away from the screen is left out of
 // the browser's layout and painting (page.css), so that the page answers input and repaints
 // throughout, however long the list.
 import { fillRow, replayRow, wordRow } from './replay_rows.js';
 
-// Rows are added, filled in, or given new words for at most this long at a time.
+// Rows are added, or given new words, for at most this long at a time.
 const SLICE_MILLISECONDS = 8;
-// Groups within this many screen heights above and below the screen are near it.
+// Groups and rows within this many screen heights above and below the screen are near it.
 const NEAR_SCREENS = 1;
+// Rows filled in a frame: filled rows are taller and push the others down, so the browser is
+// let say again which rows are near before more are filled.
+const FILLED_PER_FRAME = 10;
 // Rows on either side of a focused row that are filled in, so that the keyboard always finds
 // the next row's links.
 const FOCUS_ROWS = 10;
@@ -28,24 +31,51 @@ export function createReplayList(element, firstWords, onAdded) {
     const byRow = new WeakMap();
     const firstRowOf = new Map(); // group node -> index of its first row
     const near = new Set(); // the group nodes near the screen
+    const nearRows = new Set(); // the replays near the screen whose rows are not filled in
     let words = firstWords;
     let group = null;
     let adding = false;
     let filling = false;
     let wording = 0; // the language pass under way; a newer one ends the older
 
-    // The browser says when a group comes near the screen or leaves it, after its own layout:
-    // nothing here asks where a row is.
-    const observer = new IntersectionObserver((entries) => {
+    // The browser says, after its own layout, when a group comes near the screen or leaves
+    // it, and so for the rows of the groups near it that are still to be filled in: nothing
+    // here asks where a row is, and the browser watches a few hundred rows, not thousands.
+    const margin = { rootMargin: `${100 * NEAR_SCREENS}% 0px` };
+    const rowObserver = new IntersectionObserver((entries) => {
         for (const entry of entries) {
+            const replay = byRow.get(entry.target);
             if (entry.isIntersecting) {
-                near.add(entry.target);
+                nearRows.add(replay);
             } else {
-                near.delete(entry.target);
+                nearRows.delete(replay);
             }
         }
         scheduleFill();
-    }, { rootMargin: `${100 * NEAR_SCREENS}% 0px` });
+    }, margin);
+    const observer = new IntersectionObserver((entries) => {
+        for (const entry of entries) {
+            const [first, end] = groupRows(entry.target);
+            if (entry.isIntersecting) {
+                near.add(entry.target);
+                for (let i = first; i < end; i++) {
+                    watch(rows[i]);
+                }
+            } else {
+                near.delete(entry.target);
+                for (let i = first; i < end; i++) {
+                    rowObserver.unobserve(rows[i].rowNodes.row);
+                    nearRows.delete(rows[i]);
+                }
+            }
+        }
+    }, margin);
+
+    function watch(replay) {
+        if (!replay.rowNodes.decks && replay.decks.length) {
+            rowObserver.observe(replay.rowNodes.row);
+        }
+    }
 
     function addSlice() {
         const started = performance.now();
@@ -64,9 +94,9 @@ export function createReplayList(element, firstWords, onAdded) {
             const row = replayRow(replay, words);
             byRow.set(row, replay);
             group.append(row);
-        }
-        if (near.has(group)) {
-            scheduleFill();
+            if (near.has(group)) {
+                watch(replay);
+            }
         }
         adding = queued.length > 0;
         if (adding) {
@@ -75,30 +105,28 @@ export function createReplayList(element, firstWords, onAdded) {
         onAdded();
     }
 
-    // The rows of the groups near the screen, as [first, end) each.
-    function nearRanges() {
-        return Array.from(near, (node) => {
-            const first = firstRowOf.get(node);
-            return [first, Math.min(rows.length, first + ROWS_PER_GROUP)];
-        });
+    // The rows of a group, as [first, end).
+    function groupRows(node) {
+        const first = firstRowOf.get(node);
+        return [first, Math.min(rows.length, first + ROWS_PER_GROUP)];
     }
 
-    // Fills in the rows of the groups near the screen, a slice of time a frame, so that no
-    // frame has more new rows to lay out than one slice makes.
+    // Fills in a row, which is then watched no more.
+    function fill(replay) {
+        fillRow(replay);
+        nearRows.delete(replay);
+        rowObserver.unobserve(replay.rowNodes.row);
+    }
+
+    // Fills in the rows near the screen, the first in the list first, a few a frame.
     function fillNear() {
-        const started = performance.now();
-        for (const [first, end] of nearRanges()) {
-            for (let i = first; i < end; i++) {
-                if (!rows[i].rowNodes.decks && rows[i].decks.length) {
-                    if (performance.now() - started >= SLICE_MILLISECONDS) {
-                        requestAnimationFrame(fillNear);
-                        return;
-                    }
-                    fillRow(rows[i]);
-                }
-            }
+        const next = Array.from(nearRows).sort((a, b) => a.index - b.index)
+            .slice(0, FILLED_PER_FRAME);
+        next.forEach(fill);
+        filling = nearRows.size > 0;
+        if (filling) {
+            requestAnimationFrame(fillNear);
         }
-        filling = false;
     }
 
     function scheduleFill() {
@@ -111,7 +139,7 @@ export function createReplayList(element, firstWords, onAdded) {
     function fillAround(replay) {
         const end = Math.min(rows.length, replay.index + FOCUS_ROWS + 1);
         for (let i = Math.max(0, replay.index - FOCUS_ROWS); i < end; i++) {
-            fillRow(rows[i]);
+            fill(rows[i]);
         }
     }
 
@@ -156,7 +184,7 @@ export function createReplayList(element, firstWords, onAdded) {
             words = newWords;
             const pass = ++wording;
             if (rows.length) {
-                for (const [first, end] of nearRanges()) {
+                for (const [first, end] of Array.from(near, groupRows)) {
                     for (let i = first; i < end; i++) {
                         wordRow(rows[i], words);
                     }
@@ -169,7 +197,9 @@ export function createReplayList(element, firstWords, onAdded) {
             queued.length = 0;
             wording++;
             observer.disconnect();
+            rowObserver.disconnect();
             near.clear();
+            nearRows.clear();
             firstRowOf.clear();
             element.replaceChildren();
         },

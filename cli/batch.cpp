@@ -236,7 +236,8 @@ void Batch::Work(unsigned worker) {
                 ConvertJob(taken[done], settings_, &slots_[worker], &budget_, beforeWait);
             } catch (const std::bad_alloc&) {
                 taken[done]->outcome = REPLAY_TOO_LARGE;
-                taken[done]->tooLarge = TOO_LARGE_NO_MEMORY;
+                taken[done]->tooLarge = taken[done]->fileRead ? TOO_LARGE_NO_BODY_MEMORY
+                                                              : TOO_LARGE_NO_FILE_MEMORY;
             }
             NoteJobTime(std::chrono::steady_clock::now() - start);
         }

@@ -88,12 +88,13 @@ static bool OpenWithin(ReplayJob* job, const ConvertSettings& settings, MemoryBu
         return false;
     }
     job->fileSize = opened->fileSize;
-    job->memoryNeed = ReplayMemoryNeed(opened->fileSize, opened->declaredBodySize,
-                                       settings.maxBodySize, settings.keepCodes);
+    job->memoryNeed = ReplayMemoryNeed(opened->fileSize, &opened->header, settings.maxBodySize,
+                                       settings.keepCodes);
     // The core counts a replay's bytes in 32 bits: a larger file is too large, not cut.
     if (opened->fileSize > UINT32_MAX || job->memoryNeed > budget->Total()) {
         CloseReplayFile(opened);
         job->outcome = REPLAY_TOO_LARGE;
+        job->tooLarge = TOO_LARGE_NO_FILE_MEMORY;
         if (opened->fileSize <= UINT32_MAX) {
             job->tooLarge = TOO_LARGE_OVER_BUDGET;
             job->limit = budget->Total();
@@ -126,6 +127,7 @@ void ConvertJob(ReplayJob* job, const ConvertSettings& settings, TempSlot* slot,
     if (load != LOAD_DONE) {
         job->readError = loaded.error;
         job->outcome = load == LOAD_TOO_LARGE ? REPLAY_TOO_LARGE : REPLAY_UNREADABLE;
+        job->tooLarge = TOO_LARGE_NO_FILE_MEMORY;
         job->memoryHeld = 0;
         budget->Keep(reserved, 0);
         return;
@@ -139,11 +141,11 @@ void ConvertJob(ReplayJob* job, const ConvertSettings& settings, TempSlot* slot,
     job->producedBodySize = report.producedBodySize;
     job->declaredDeckCount = report.declaredDeckCount;
     job->deckCount = report.deckCount;
+    job->tooLarge = report.tooLarge;
     if (job->inFolder && job->outcome == REPLAY_NOT_A_REPLAY) {
         job->outcome = REPLAY_SKIPPED;
     }
-    if (report.outcome == REPLAY_TOO_LARGE && report.overBodyLimit) {
-        job->tooLarge = TOO_LARGE_OVER_LIMIT;
+    if (report.tooLarge == TOO_LARGE_OVER_LIMIT) {
         job->limit = settings.maxBodySize;
     }
     if (body) {

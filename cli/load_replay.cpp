@@ -2,17 +2,14 @@
 // mostly, one read of the whole.
 #include "load_replay.h"
 
-#include "little_endian.h"
 #include "load_buffer.h"
 #include "long_path.h"
-#include "replay_format.h"
 
 #include <errno.h>
-#include <string.h>
 #include <unistd.h>
 
 LoadResult OpenReplayFile(const std::string& path, OpenReplay* opened) {
-    *opened = {-1, 0, 0, 0};
+    *opened = {-1, 0, {}, 0};
     PathAt at;
     if (!ReachPath(path, &at)) {
         opened->error = errno;
@@ -23,18 +20,15 @@ LoadResult OpenReplayFile(const std::string& path, OpenReplay* opened) {
     if (opened->fd < 0) {
         return LOAD_UNREADABLE;
     }
-    ReplayHeader header;
-    memset(&header, 0, sizeof header);
     ssize_t got;
     do {
-        got = pread(opened->fd, &header, sizeof header, 0);
+        got = pread(opened->fd, &opened->header, sizeof opened->header, 0);
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         opened->error = errno;
         CloseReplayFile(opened);
         return LOAD_UNREADABLE;
     }
-    opened->declaredBodySize = LoadWord32(header.bodySize);
     return LOAD_DONE;
 }
 

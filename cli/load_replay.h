@@ -1,8 +1,8 @@
-// Reading one replay file: opened, the body size its header declares read first, so that its
-// memory can be reserved, then its load buffer: the file's bytes, then LOAD_TAIL_SIZE zero bytes.
+// Reading one replay file: opened, its header read first, so that its memory can be reserved, then its load buffer: the file's bytes, then LOAD_TAIL_SIZE zero bytes.
 #pragma once
 
 #include "file_read_posix.h"
+#include "replay_format.h"
 
 #include <stdint.h>
 
@@ -17,7 +17,7 @@ enum LoadResult {
 struct OpenReplay {
     int fd;
     uint64_t fileSize;
-    uint32_t declaredBodySize; // the header's bodySize; its missing bytes read as 0
+    ReplayHeader header; // its missing bytes read as 0
     int error;
 };
 
@@ -27,7 +27,7 @@ struct LoadedReplay {
     int error;
 };
 
-// Opens `path`, of any length, and reads its header's body size; LOAD_DONE or LOAD_UNREADABLE.
+// Opens `path`, of any length, and reads its header; LOAD_DONE or LOAD_UNREADABLE.
 LoadResult OpenReplayFile(const std::string& path, OpenReplay* opened);
 
 // Reads the replay that OpenReplayFile opened into a load buffer; closes it either way.

@@ -17,13 +17,6 @@ enum DeckState : uint8_t {
     DECK_NOT_WRITTEN,  // a dry run
 };
 
-// Why a replay is too large.
-enum TooLargeReason : uint8_t {
-    TOO_LARGE_NO_MEMORY,   // its file or its body could not be had
-    TOO_LARGE_OVER_LIMIT,  // its declared body is over --max-body-size
-    TOO_LARGE_OVER_BUDGET, // its worst case is over the whole memory budget
-};
-
 struct DeckResult {
     std::string path;
     DeckState state = DECK_NOT_WRITTEN;
@@ -55,7 +48,7 @@ struct ReplayJob {
     uint32_t declaredDeckCount = 0;
     uint32_t deckCount = 0;
     DeckResult decks[MAX_DECK_RECORDS];
-    TooLargeReason tooLarge = TOO_LARGE_NO_MEMORY;
+    TooLargeReason tooLarge = TOO_LARGE_NONE;
     uint64_t memoryNeed = 0; // the worst case reserved, or refused as over the budget
     uint64_t limit = 0;      // the limit a replay too large is over, in bytes
     uint64_t memoryHeld = 0; // reserved until the ordered stage has reported it

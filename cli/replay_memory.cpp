@@ -2,13 +2,12 @@
 #include "replay_memory.h"
 
 #include "deck_text.h"
-#include "replay_file.h"
+#include "little_endian.h"
+#include "replay_worst_case.h"
 
 #include <string.h>
 
 enum : uint64_t {
-    // A code is a 4-byte word in the body and at most 10 digits and CR LF in a deck text.
-    TEXT_BYTES_PER_BODY_BYTE = 3,
     CODE_SIZE = 4,
     // In the JSON line a code takes at most 10 digits and a comma.
     JSON_CODE_LENGTH = 11,
@@ -19,15 +18,11 @@ enum : uint64_t {
     JSON_PATH_BYTE_LENGTH = 6,
 };
 
-uint64_t ReplayMemoryNeed(uint64_t fileSize, uint32_t declaredBodySize, uint32_t maxBodySize,
+uint64_t ReplayMemoryNeed(uint64_t fileSize, const ReplayHeader* header, uint32_t maxBodySize,
                           bool keepCodes) {
-    uint64_t body = declaredBodySize;
-    if (declaredBodySize > maxBodySize && declaredBodySize > BODY_PROBE_SIZE) {
-        body = BODY_PROBE_SIZE;
-    }
-    uint64_t need = fileSize + LOAD_TAIL_SIZE + body + TEXT_BYTES_PER_BODY_BYTE * body +
-                    uint64_t(MAX_DECK_RECORDS) * DECK_TEXT_SIZE;
+    uint64_t need = ReplayWorstCase(fileSize, header, maxBodySize);
     if (keepCodes) {
+        uint64_t body = BodyWorstCase(LoadWord32(header->bodySize), maxBodySize);
         uint64_t codes = body / CODE_SIZE;
         need += body + codes * JSON_CODE_LENGTH + JSON_FIXED_LENGTH +
                 uint64_t(MAX_DECK_RECORDS) * JSON_DECK_FIXED_LENGTH;

@@ -2,15 +2,15 @@
 // and what it holds for the ordered stage once its worker is done.
 #pragma once
 
+#include "replay_format.h"
 #include "replay_job.h"
 
 #include <stdint.h>
 
-// The most that converting a replay of `fileSize` bytes declaring a body of `declaredBodySize`
-// can take: the load buffer, the body (only the probe when it is over `maxBodySize`), deck
-// texts of at most 3 bytes per body byte and the four decks' smallest buffers; and, keeping
-// the codes for the JSON report, those and their text in the JSON line.
-uint64_t ReplayMemoryNeed(uint64_t fileSize, uint32_t declaredBodySize, uint32_t maxBodySize,
+// The most that converting a replay of `fileSize` bytes with `header` under `maxBodySize` can
+// take: the core's worst case and, keeping the codes for the JSON report, those and their text
+// in the JSON line.
+uint64_t ReplayMemoryNeed(uint64_t fileSize, const ReplayHeader* header, uint32_t maxBodySize,
                           bool keepCodes);
 
 // What `job` holds until the ordered stage has reported it: the deck texts it holds back, and

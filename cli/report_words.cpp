@@ -34,6 +34,25 @@ std::string ClashMessage(const ReplayJob& job) {
            QuotedName(job.clashHolder);
 }
 
+static std::string TooLargeMessage(const ReplayJob& job) {
+    switch (job.tooLarge) {
+    case TOO_LARGE_OVER_BUDGET:
+        return "too large: it may need " + std::to_string(job.memoryNeed) +
+               " bytes of memory, over the budget of " + SizeText(job.limit) + " (--memory)";
+    case TOO_LARGE_OVER_LIMIT:
+        return "too large: a body of " + std::to_string(job.declaredBodySize) +
+               " bytes is over the limit of " + SizeText(job.limit) + " (--max-body-size)";
+    case TOO_LARGE_NO_DECODER_MEMORY:
+        return "too large: memory ran out unpacking a body of " +
+               std::to_string(job.declaredBodySize) + " bytes";
+    case TOO_LARGE_NO_FILE_MEMORY:
+        return "too large: no memory for a file of " + std::to_string(job.fileSize) + " bytes";
+    default:
+        return "too large: no memory for a body of " + std::to_string(job.declaredBodySize) +
+               " bytes";
+    }
+}
+
 std::string ReplayMessage(const ReplayJob& job, ReplayOutcome outcome, bool dryRun) {
     switch (outcome) {
     case REPLAY_UNREADABLE:
@@ -51,19 +70,7 @@ std::string ReplayMessage(const ReplayJob& job, ReplayOutcome outcome, bool dryR
         }
         return "the body ends before its decks; " + DecksDone(job, dryRun);
     case REPLAY_TOO_LARGE:
-        if (job.tooLarge == TOO_LARGE_OVER_BUDGET) {
-            return "too large: it may need " + std::to_string(job.memoryNeed) +
-                   " bytes of memory, over the budget of " + SizeText(job.limit) + " (--memory)";
-        }
-        if (job.tooLarge == TOO_LARGE_OVER_LIMIT) {
-            return "too large: a body of " + std::to_string(job.declaredBodySize) +
-                   " bytes is over the limit of " + SizeText(job.limit) + " (--max-body-size)";
-        }
-        if (!job.fileRead) {
-            return "too large: no memory for a file of " + std::to_string(job.fileSize) + " bytes";
-        }
-        return "too large: no memory for a body of " + std::to_string(job.declaredBodySize) +
-               " bytes";
+        return TooLargeMessage(job);
     case REPLAY_NAME_CLASH:
         return ClashMessage(job);
     default:

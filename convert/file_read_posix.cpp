@@ -17,7 +17,8 @@ int OpenRegularFileAt(int folder, const char* path, uint64_t* size, int* error) 
     if (fd < 0) {
         *error = errno;
         // A socket is refused by open itself (ENXIO), before fstat could say what it is.
-        if (*error == ENXIO && stat(path, &status) == 0 && !S_ISREG(status.st_mode)) {
+        if (*error == ENXIO && fstatat(folder, path, &status, 0) == 0 &&
+            !S_ISREG(status.st_mode)) {
             *error = NOT_REGULAR_FILE;
         }
         return -1;

@@ -21,9 +21,9 @@ static int DecodeInto(uint8_t* body, uint32_t room, const uint8_t* loadBuffer, u
 }
 
 // Over the limit, or with no memory for the body, only its first bytes are unpacked: enough to
-// tell a replay too large from bytes that are no replay at all. When they fill the probe the body
-// goes on past it and is too large; when they fail, or end at an end marker, inside it, the probe
-// holds all there is and serves as the body.
+// tell a replay too large from bytes that are no replay at all. A stream that fails inside the
+// probe is no longer than it, and the probe serves as the body; one that fills the probe, or
+// ends inside it at an end marker, belongs to a body too large, whatever its header declares.
 static UnpackedBody UnpackProbe(UnpackedBody unpacked, const uint8_t* loadBuffer, uint32_t length,
                                 const uint8_t* props) {
     uint32_t room =
@@ -33,27 +33,37 @@ static UnpackedBody UnpackProbe(UnpackedBody unpacked, const uint8_t* loadBuffer
         return unpacked;
     }
     uint32_t good;
-    int whole = DecodeInto(probe, room, loadBuffer, length, props, &good) == LZMA_UNCOMPRESS_OK;
-    if (whole && good == room) {
+    int result = DecodeInto(probe, room, loadBuffer, length, props, &good);
+    if (result == LZMA_UNCOMPRESS_OK || result == LZMA_UNCOMPRESS_MEM_ERROR) {
         TaskFree(probe);
+        if (result == LZMA_UNCOMPRESS_MEM_ERROR) {
+            unpacked.tooLarge = TOO_LARGE_NO_DECODER_MEMORY;
+        }
         return unpacked;
     }
-    return {probe, unpacked.declaredSize, good, whole, unpacked.overLimit};
+    return {probe, unpacked.declaredSize, good, 0, TOO_LARGE_NONE};
 }
 
 UnpackedBody UnpackReplayBody(const uint8_t* loadBuffer, uint32_t length, uint32_t maxBodySize,
                               ReplayHeader* header) {
     memcpy(header, loadBuffer, REPLAY_HEADER_SIZE);
-    UnpackedBody unpacked = {nullptr, LoadWord32(header->bodySize), 0, 0, 0};
+    UnpackedBody unpacked = {nullptr, LoadWord32(header->bodySize), 0, 0, TOO_LARGE_NONE};
     StoreWord32(header->bodySize, 0);
 
-    unpacked.overLimit = unpacked.declaredSize > maxBodySize;
-    if (!unpacked.overLimit) {
+    if (unpacked.declaredSize > maxBodySize) {
+        unpacked.tooLarge = TOO_LARGE_OVER_LIMIT;
+    } else {
         unpacked.body = static_cast<uint8_t*>(TaskAlloc(unpacked.declaredSize));
+        unpacked.tooLarge = unpacked.body ? TOO_LARGE_NONE : TOO_LARGE_NO_BODY_MEMORY;
     }
     if (unpacked.body) {
-        unpacked.whole = DecodeInto(unpacked.body, unpacked.declaredSize, loadBuffer, length,
-                                    header->lzmaProps, &unpacked.goodSize) == LZMA_UNCOMPRESS_OK;
+        int result = DecodeInto(unpacked.body, unpacked.declaredSize, loadBuffer, length,
+                                header->lzmaProps, &unpacked.goodSize);
+        unpacked.whole = result == LZMA_UNCOMPRESS_OK;
+        if (result == LZMA_UNCOMPRESS_MEM_ERROR) {
+            TaskFree(unpacked.body);
+            unpacked = {nullptr, unpacked.declaredSize, 0, 0, TOO_LARGE_NO_DECODER_MEMORY};
+        }
     } else if (maxBodySize != NO_BODY_LIMIT) {
         unpacked = UnpackProbe(unpacked, loadBuffer, length, header->lzmaProps);
     }

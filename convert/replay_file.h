@@ -2,6 +2,7 @@
 #pragma once
 
 #include "replay_format.h"
+#include "replay_outcome.h"
 
 #include <stdint.h>
 
@@ -13,11 +14,11 @@ enum : uint32_t {
 };
 
 struct UnpackedBody {
-    uint8_t* body;         // a TaskAlloc buffer of the unpacked bytes, or null: see below
-    uint32_t declaredSize; // the header's bodySize
-    uint32_t goodSize;     // the bytes, from the start, that unpacked good
-    int whole;             // 1 when the unpacking succeeded, else 0
-    int overLimit;         // 1 when declaredSize is over the limit given
+    uint8_t* body;            // a TaskAlloc buffer of the unpacked bytes, or null: too large
+    uint32_t declaredSize;    // the header's bodySize
+    uint32_t goodSize;        // the bytes, from the start, that unpacked good
+    int whole;                // 1 when the unpacking succeeded, else 0
+    TooLargeReason tooLarge;  // why `body` is null; TOO_LARGE_NONE when it is not
 };
 
 // Copies the header from `loadBuffer` (a load buffer of `length` file bytes and its zero
@@ -25,11 +26,12 @@ struct UnpackedBody {
 // fresh TaskAlloc buffer of the declared `bodySize`. After a failure the buffer holds what was
 // produced before it. The header copy's `bodySize` is left holding the good bytes' count.
 //
-// A body declared over `maxBodySize`, or one whose buffer cannot be had under a limit, gets a
-// buffer of at most BODY_PROBE_SIZE bytes instead, kept only when the stream fails or ends
-// inside it: the result then has `body` set, with what unpacked. When the stream fills it, the
-// body is too large and `body` is null, as it is when no buffer at all can be had. With
-// NO_BODY_LIMIT no such probe is made. Shows nothing.
+// A body declared over `maxBodySize`, or one whose buffer cannot be had under a limit, is too
+// large: the header alone decides. It gets a buffer of at most BODY_PROBE_SIZE bytes instead,
+// to tell a replay too large from bytes that are no replay at all: when the stream fails
+// inside the probe, the probe holds all there is and is kept as the body, not whole. A decoder
+// that gets no memory makes the body too large too, as does a body with no buffer at all. With
+// NO_BODY_LIMIT no probe is made. Shows nothing.
 UnpackedBody UnpackReplayBody(const uint8_t* loadBuffer, uint32_t length, uint32_t maxBodySize,
                               ReplayHeader* header);
 

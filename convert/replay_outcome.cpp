@@ -10,6 +10,16 @@ const char* ReplayOutcomeWord(ReplayOutcome outcome) {
     return outcome < REPLAY_OUTCOME_COUNT ? OUTCOME_WORDS[outcome] : "unknown";
 }
 
+static const char* const TOO_LARGE_WORDS[] = {
+    "none", "body-limit", "body-memory", "decoder-memory", "file-memory", "budget",
+};
+static_assert(sizeof TOO_LARGE_WORDS / sizeof *TOO_LARGE_WORDS == TOO_LARGE_OVER_BUDGET + 1,
+              "a word for each reason");
+
+const char* TooLargeReasonWord(TooLargeReason reason) {
+    return reason <= TOO_LARGE_OVER_BUDGET ? TOO_LARGE_WORDS[reason] : "unknown";
+}
+
 int IsUnpackFailure(ReplayOutcome outcome) {
     return outcome == REPLAY_DAMAGED || outcome == REPLAY_NOT_A_REPLAY ||
            outcome == REPLAY_TOO_LARGE;

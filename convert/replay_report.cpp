@@ -18,7 +18,7 @@ uint8_t* ReadReplay(const uint8_t* loadBuffer, uint32_t length, uint32_t maxBody
     UnpackedBody unpacked = UnpackReplayBody(loadBuffer, length, maxBodySize, &header);
     report->declaredBodySize = unpacked.declaredSize;
     report->producedBodySize = unpacked.body ? unpacked.goodSize : 0;
-    report->overBodyLimit = unpacked.overLimit;
+    report->tooLarge = unpacked.tooLarge;
     report->declaredDeckCount = 0;
     report->deckCount = 0;
     if (!unpacked.body) {

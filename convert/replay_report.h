@@ -14,7 +14,7 @@ struct ReplayReport {
     uint32_t producedBodySize;  // the good bytes that unpacked
     uint32_t declaredDeckCount; // 2 or 4; 0 when the options word did not unpack
     uint32_t deckCount;         // the first this many records were read whole
-    int overBodyLimit;          // the declared body is over the limit given (too large or not)
+    TooLargeReason tooLarge;    // why it is too large; TOO_LARGE_NONE for any other outcome
     DeckRecord decks[MAX_DECK_RECORDS];
 };
 
@@ -22,10 +22,10 @@ struct ReplayReport {
 // and reads its deck records into `report`. Gives the body buffer the records point into,
 // to be returned with TaskFree, or null when no body buffer could be had (too large).
 //
-// A body declared over `maxBodySize` is too large without being reserved, unless its first
-// bytes show it is no replay, or all there is of it: then it is read from them, and is not a
-// replay, damaged, converted or short as they hold. Under a limit the same holds for a body
-// whose buffer cannot be had. NO_BODY_LIMIT reserves any body, and one that cannot be had is
-// too large.
+// A body declared over `maxBodySize` is too large without being reserved, unless its stream
+// fails within its first bytes: then it is read from them, and is not a replay or damaged as
+// they hold. Under a limit the same holds for a body whose buffer cannot be had. NO_BODY_LIMIT
+// reserves any body, and one that cannot be had is too large. A decoder that gets no memory
+// makes the replay too large, never damaged or not a replay.
 uint8_t* ReadReplay(const uint8_t* loadBuffer, uint32_t length, uint32_t maxBodySize,
                     ReplayReport* report);

@@ -4,24 +4,36 @@
 #include "lzma_uncompress.h"
 
 // A decoding that fills its output succeeds whatever follows, so the largest output that a
-// decoding still fills is the count of good bytes.
-size_t CountGoodBytesByBisection(unsigned char* dest, size_t reported, size_t failedLen,
-                                 const unsigned char* src, size_t srcLen,
-                                 const unsigned char* props) {
-    size_t good = reported;
-    size_t bad = failedLen;
+// decoding still fills is the count of good bytes. A try that gets no memory tells nothing of
+// the data, so it ends the search rather than count as a failure.
+int CountGoodBytesByBisection(int result, unsigned char* dest, size_t produced, size_t destLen,
+                              const unsigned char* src, size_t srcLen, const unsigned char* props,
+                              size_t* goodLen) {
+    size_t good = produced < destLen ? produced : destLen;
+    *goodLen = good;
+    if (result == LZMA_UNCOMPRESS_OK || result == LZMA_UNCOMPRESS_MEM_ERROR) {
+        return result;
+    }
+    size_t bad = destLen;
     while (bad - good > 1) {
         size_t room = good + (bad - good) / 2;
-        size_t produced = room;
+        size_t tried = room;
         size_t consumed = srcLen;
-        if (LzmaUncompress(dest, &produced, src, &consumed, props, LZMA_UNCOMPRESS_PROPS_SIZE) !=
-            LZMA_UNCOMPRESS_OK) {
+        int tryResult =
+            LzmaUncompress(dest, &tried, src, &consumed, props, LZMA_UNCOMPRESS_PROPS_SIZE);
+        if (tryResult == LZMA_UNCOMPRESS_MEM_ERROR) {
+            *goodLen = good;
+            return tryResult;
+        }
+        if (tryResult != LZMA_UNCOMPRESS_OK) {
             bad = room;
-        } else if (produced == room) {
+        } else if (tried == room) {
             good = room;
         } else {
-            return produced;
+            good = tried;
+            break;
         }
     }
-    return good;
+    *goodLen = good;
+    return result;
 }

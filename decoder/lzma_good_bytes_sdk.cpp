@@ -2,11 +2,12 @@
 // each from a snapshot of the decoder, and a step that fails is closed in on from its snapshot.
 #include "lzma_good_bytes.h"
 
+#include "lzma_memory.h"
 #include "lzma_uncompress.h"
 
 #include "LzmaDec.h"
+#include "sdk_allocator.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 // A step of output is as large as the probability table (6 MiB at lc + lp = 12), and no
@@ -96,8 +97,7 @@ int LzmaUncompressGood(unsigned char* dest, size_t destLen, const unsigned char*
     if (srcLen < RANGE_CODER_INIT_SIZE) {
         return SZ_ERROR_INPUT_EOF;
     }
-    ISzAlloc allocator = {[](void*, size_t size) { return malloc(size); },
-                          [](void*, void* address) { free(address); }};
+    ISzAlloc allocator = SdkAllocator();
     CLzmaDec decoder;
     LzmaDec_Construct(&decoder);
     SRes result = LzmaDec_AllocateProbs(&decoder, props, LZMA_UNCOMPRESS_PROPS_SIZE, &allocator);
@@ -105,24 +105,29 @@ int LzmaUncompressGood(unsigned char* dest, size_t destLen, const unsigned char*
         return result;
     }
     DecoderSnapshot snapshot;
-    snapshot.probs = static_cast<CLzmaProb*>(malloc(decoder.numProbs * sizeof(CLzmaProb)));
+    snapshot.probs =
+        static_cast<CLzmaProb*>(DecoderAlloc(decoder.numProbs * sizeof(CLzmaProb)));
     if (!snapshot.probs) {
         // No room for a second table: one decoding without steps, and the bisection after it.
         LzmaDec_FreeProbs(&decoder, &allocator);
         size_t produced = destLen;
         size_t consumed = srcLen;
         result = LzmaUncompress(dest, &produced, src, &consumed, props, LZMA_UNCOMPRESS_PROPS_SIZE);
-        *goodLen = result == LZMA_UNCOMPRESS_OK
-                       ? produced
-                       : CountGoodBytesByBisection(dest, produced, destLen, src, srcLen, props);
-        return result;
+        return CountGoodBytesByBisection(result, dest, produced, destLen, src, srcLen, props,
+                                         goodLen);
     }
     // As LzmaDecode does: the output is the dictionary, and no larger one is allocated.
     decoder.dic = dest;
     decoder.dicBufSize = destLen;
     LzmaDec_Init(&decoder);
     result = DecodeInSteps(&decoder, &snapshot, src, srcLen, goodLen);
-    free(snapshot.probs);
+    DecoderFree(snapshot.probs);
     LzmaDec_FreeProbs(&decoder, &allocator);
     return result;
+}
+
+// The table and its snapshot; the decoding without steps, when the snapshot cannot be had,
+// takes one table again after the first is freed.
+size_t LzmaUncompressGoodMemory(const unsigned char* props, size_t) {
+    return 2 * LzmaTableSize(props);
 }

@@ -2,11 +2,23 @@
 // decoder does, apart from property bytes with lc + lp > 4, which liblzma refuses.
 #include "lzma_uncompress.h"
 
+#include "lzma_memory.h"
+
 #include <lzma.h>
 
-#include <stdlib.h>
+#include <stdint.h>
 
 enum : size_t { RANGE_CODER_INIT_SIZE = 5 };
+
+static void* LiblzmaAlloc(void*, size_t count, size_t size) {
+    return size && count > SIZE_MAX / size ? nullptr : DecoderAlloc(count * size);
+}
+
+static void LiblzmaFree(void*, void* address) {
+    DecoderFree(address);
+}
+
+static const lzma_allocator DECODER_ALLOCATOR = {LiblzmaAlloc, LiblzmaFree, nullptr};
 
 static int ResultOf(lzma_ret ret) {
     switch (ret) {
@@ -27,6 +39,7 @@ static int ResultOf(lzma_ret ret) {
 static int Decode(unsigned char* dest, size_t* destLen, const unsigned char* src, size_t* srcLen,
                   lzma_filter* filters) {
     lzma_stream stream = LZMA_STREAM_INIT;
+    stream.allocator = &DECODER_ALLOCATOR;
     lzma_ret ret = lzma_raw_decoder(&stream, filters);
     if (ret == LZMA_OK) {
         stream.next_in = src;
@@ -61,15 +74,16 @@ extern "C" int LZMA_UNCOMPRESS_CALL LzmaUncompress(unsigned char* dest, size_t* 
     }
 
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
-    if (lzma_properties_decode(&filters[0], nullptr, props, propsSize) != LZMA_OK) {
-        return LZMA_UNCOMPRESS_UNSUPPORTED;
+    lzma_ret decoded = lzma_properties_decode(&filters[0], &DECODER_ALLOCATOR, props, propsSize);
+    if (decoded != LZMA_OK) {
+        return ResultOf(decoded == LZMA_MEM_ERROR ? LZMA_MEM_ERROR : LZMA_OPTIONS_ERROR);
     }
     if (src[0] != 0) {
-        free(filters[0].options);
+        DecoderFree(filters[0].options);
         return LZMA_UNCOMPRESS_DATA_ERROR;
     }
     if (outSize == 0) {
-        free(filters[0].options);
+        DecoderFree(filters[0].options);
         *srcLen = RANGE_CODER_INIT_SIZE;
         return LZMA_UNCOMPRESS_OK;
     }
@@ -84,6 +98,6 @@ extern "C" int LZMA_UNCOMPRESS_CALL LzmaUncompress(unsigned char* dest, size_t* 
     *destLen = outSize;
     *srcLen = inSize;
     int result = Decode(dest, destLen, src, srcLen, filters);
-    free(filters[0].options);
+    DecoderFree(filters[0].options);
     return result;
 }

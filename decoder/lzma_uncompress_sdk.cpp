@@ -3,21 +3,12 @@
 #include "lzma_uncompress.h"
 
 #include "LzmaDec.h"
-
-#include <stdlib.h>
-
-static void* SdkAlloc(void*, size_t size) {
-    return malloc(size);
-}
-
-static void SdkFree(void*, void* address) {
-    free(address);
-}
+#include "sdk_allocator.h"
 
 extern "C" int LZMA_UNCOMPRESS_CALL LzmaUncompress(unsigned char* dest, size_t* destLen,
                                                    const unsigned char* src, size_t* srcLen,
                                                    const unsigned char* props, size_t propsSize) {
-    ISzAlloc allocator = {SdkAlloc, SdkFree};
+    ISzAlloc allocator = SdkAllocator();
     ELzmaStatus status;
     return LzmaDecode(dest, destLen, src, srcLen, props, unsigned(propsSize), LZMA_FINISH_ANY,
                       &status, &allocator);

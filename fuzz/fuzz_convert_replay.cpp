@@ -122,10 +122,9 @@ static int GoodBytesAsBisected(const uint8_t* data, size_t size) {
         size_t consumed = srcLen;
         int expected = LzmaUncompress(bisected, &produced, src, &consumed, header.lzmaProps,
                                       LZMA_UNCOMPRESS_PROPS_SIZE);
-        size_t expectedLen = expected == LZMA_UNCOMPRESS_OK
-                                 ? produced
-                                 : CountGoodBytesByBisection(bisected, produced, room, src, srcLen,
-                                                             header.lzmaProps);
+        size_t expectedLen;
+        expected = CountGoodBytesByBisection(expected, bisected, produced, room, src, srcLen,
+                                             header.lzmaProps, &expectedLen);
         same = result == expected && goodLen == expectedLen && memcmp(good, bisected, goodLen) == 0;
         if (!same) {
             fprintf(stderr, "one decoding: result %d, %zu good bytes; the bisection: %d, %zu\n",

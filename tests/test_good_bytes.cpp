@@ -145,10 +145,8 @@ int DecodeAndBisect(uint8_t* dest, size_t room, const std::vector<uint8_t>& src,
     size_t consumed = src.size();
     int result =
         LzmaUncompress(dest, &produced, src.data(), &consumed, props, LZMA_UNCOMPRESS_PROPS_SIZE);
-    *good = result == LZMA_UNCOMPRESS_OK
-                ? produced
-                : CountGoodBytesByBisection(dest, produced, room, src.data(), src.size(), props);
-    return result;
+    return CountGoodBytesByBisection(result, dest, produced, room, src.data(), src.size(), props,
+                                     good);
 }
 
 // The same result and count as the bisection, the same bytes up to it, and, where nothing

@@ -106,11 +106,14 @@ const ReportCase CASES[] = {
     {"within_the_limit", LongBody(), REPLAY_CONVERTED, 2, 2, 1u << 20},
     {"over_the_limit_and_cut_inside_the_probe", CutInTheTurns(ENCODER_SDK), REPLAY_DAMAGED, 2, 2,
      1000},
-    {"over_the_limit_with_an_end_marker_inside_the_probe",
-     SmallDecksDeclaring(5000, ENCODER_LIBLZMA), REPLAY_CONVERTED, 2, 2, 1000},
-    // The limit holds for a body the probe could take whole: the user asked for no larger.
+    // The header alone decides: an honest one over the limit and a lying one are too large,
+    // though the probe could take either stream whole.
     {"over_the_limit_and_whole_inside_the_probe", SmallDecksDeclaring(96 + 48 + 48),
      REPLAY_TOO_LARGE, 0, 0, 100},
+    {"over_the_limit_with_an_end_marker_inside_the_probe",
+     SmallDecksDeclaring(5000, ENCODER_LIBLZMA), REPLAY_TOO_LARGE, 0, 0, 1000},
+    {"declaring_4_GiB_with_an_end_marker_inside_the_probe",
+     SmallDecksDeclaring(0xFFFFFFFF, ENCODER_LIBLZMA), REPLAY_TOO_LARGE, 0, 0, 1000},
     {"over_the_limit_and_no_replay", SetFirstStreamByte(LongBody(), 0x80), REPLAY_NOT_A_REPLAY, 0,
      0, 1000},
 };
@@ -134,7 +137,10 @@ TEST_P(Report, GivesTheOutcomeTheSizesAndTheDecksRead) {
     EXPECT_STREQ(ReplayOutcomeWord(report.outcome), ReplayOutcomeWord(c.outcome));
     uint32_t declared = LoadWord32(&file[16]);
     EXPECT_EQ(report.declaredBodySize, declared);
-    EXPECT_EQ(report.overBodyLimit, declared > c.maxBodySize);
+    TooLargeReason reason = c.outcome != REPLAY_TOO_LARGE ? TOO_LARGE_NONE
+                            : declared > c.maxBodySize   ? TOO_LARGE_OVER_LIMIT
+                                                         : TOO_LARGE_NO_BODY_MEMORY;
+    EXPECT_STREQ(TooLargeReasonWord(report.tooLarge), TooLargeReasonWord(reason));
     if (c.outcome == REPLAY_TOO_LARGE) {
         EXPECT_EQ(unpacked, nullptr);
         EXPECT_EQ(report.producedBodySize, 0u);

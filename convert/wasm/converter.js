@@ -26,7 +26,7 @@ const HEADER_SIZE = 32;
 // The words of the block PelmoraReadReplay gives (wasm_entry.cpp): the core's ReplayReport
 // (its outcome, sizes, counts and deck records), then the body and each deck's text.
 const REPORT = { outcome: 0, declaredBodySize: 1, producedBodySize: 2, declaredDeckCount: 3,
-    deckCount: 4, overBodyLimit: 5, decks: 6 };
+    deckCount: 4, tooLarge: 5, decks: 6 };
 const RECORD = { mainCount: 0, mainCodes: 1, extraCount: 2, extraCodes: 3, words: 4 };
 const BODY = REPORT.decks + MAX_DECK_RECORDS * RECORD.words;
 const TEXTS = BODY + 1;
@@ -103,6 +103,7 @@ function copyDecks(heap, words, writeFailed) {
 
 function makeConverter(core) {
     const wordOf = (outcome) => core.UTF8ToString(core._PelmoraOutcomeWord(outcome));
+    const reasonOf = (reason) => core.UTF8ToString(core._PelmoraTooLargeWord(reason));
     const outcomeWords = [];
     const tooLarge = wordOf(TOO_LARGE);
     const writeFailed = wordOf(WRITE_FAILED);
@@ -133,7 +134,7 @@ function makeConverter(core) {
             message: null,
         };
         result.message = replayMessage({ ...result, deckCount: decks.length,
-            overBodyLimit: words[REPORT.overBodyLimit] !== 0, maxBodySize, unmade });
+            tooLarge: reasonOf(words[REPORT.tooLarge]), maxBodySize, unmade });
         return result;
     }
 

@@ -24,17 +24,23 @@ function outcomeLine(replay) {
         if (replay.fileSize !== undefined) {
             return `too large: no memory for a file of ${replay.fileSize} bytes`;
         }
-        return replay.overBodyLimit
-            ? `too large: the body of ${replay.declaredBodyBytes} bytes is over the limit of ` +
-                `${replay.maxBodySize} bytes`
-            : `too large: no memory for a body of ${replay.declaredBodyBytes} bytes`;
+        switch (replay.tooLarge) {
+        case 'body-limit':
+            return `too large: the body of ${replay.declaredBodyBytes} bytes is over the ` +
+                `limit of ${replay.maxBodySize} bytes`;
+        case 'decoder-memory':
+            return 'too large: memory ran out unpacking a body of ' +
+                `${replay.declaredBodyBytes} bytes`;
+        default:
+            return `too large: no memory for a body of ${replay.declaredBodyBytes} bytes`;
+        }
     default:
         return null;
     }
 }
 
 // `replay`: the result's outcome word and sizes, `deckCount` (the records read),
-// `overBodyLimit`, `maxBodySize`, and `unmade`, the numbers of the decks without a text; or,
+// `tooLarge` (the core's reason word), `maxBodySize`, and `unmade`, the numbers of the decks without a text; or,
 // for a file that got no memory at all, the outcome word and `fileSize`.
 export function replayMessage(replay) {
     const unmade =

@@ -5,6 +5,7 @@
 #include "little_endian.h"
 #include "load_buffer.h"
 #include "replay_report.h"
+#include "replay_worst_case.h"
 #include "task_memory.h"
 
 #include <emscripten/emscripten.h>
@@ -27,7 +28,7 @@ static_assert(sizeof(void*) == 4, "converter.js reads pointers as 32-bit words")
 static_assert(REPLAY_CONVERTED == 0 && REPLAY_TOO_LARGE == 4 && REPLAY_WRITE_FAILED == 6,
               "the outcomes converter.js decides on, by their numbers");
 static_assert(offsetof(ReplayReport, outcome) == 0 && offsetof(ReplayReport, deckCount) == 16 &&
-                  offsetof(ReplayReport, overBodyLimit) == 20 &&
+                  offsetof(ReplayReport, tooLarge) == 20 &&
                   offsetof(ReplayReport, decks) == 24,
               "the report's words as converter.js reads them");
 static_assert(sizeof(DeckRecord) == 16 && offsetof(DeckRecord, mainCodes) == 4 &&
@@ -36,11 +37,6 @@ static_assert(sizeof(DeckRecord) == 16 && offsetof(DeckRecord, mainCodes) == 4 &
 static_assert(offsetof(PackageReplay, body) == 88 && offsetof(PackageReplay, texts) == 92 &&
                   offsetof(PackageReplay, textLengths) == 108 && sizeof(PackageReplay) == 124,
               "the block's words as converter.js reads them");
-
-enum : uint32_t {
-    // A code is a 4-byte word of the body and at most 10 digits and CR LF of a deck text.
-    TEXT_BYTES_PER_BODY_BYTE = 3,
-};
 
 // The first bytes of a file, copied here so that its header can be read before any buffer
 // of the file's size is taken.
@@ -52,27 +48,29 @@ EMSCRIPTEN_KEEPALIVE uint8_t* PelmoraHeaderScratch(void) {
     return headerScratch;
 }
 
-// The body size the header in the scratch declares; 0 for a file shorter than a header.
-EMSCRIPTEN_KEEPALIVE uint32_t PelmoraDeclaredBodySize(uint32_t fileSize) {
+// The header in the scratch as the core reads it: the bytes a file shorter than a header lacks
+// are the load buffer's zero tail.
+static const ReplayHeader* ScratchHeader(uint32_t fileSize) {
     if (fileSize < REPLAY_HEADER_SIZE) {
-        return 0;
+        memset(headerScratch + fileSize, 0, REPLAY_HEADER_SIZE - fileSize);
     }
-    return LoadWord32(reinterpret_cast<const ReplayHeader*>(headerScratch)->bodySize);
+    return reinterpret_cast<const ReplayHeader*>(headerScratch);
+}
+
+// The body size the header in the scratch declares.
+EMSCRIPTEN_KEEPALIVE uint32_t PelmoraDeclaredBodySize(uint32_t fileSize) {
+    return LoadWord32(ScratchHeader(fileSize)->bodySize);
 }
 
 // The most that reading a file of `fileSize` bytes, whose header is in the scratch, under
-// `maxBodySize` can take: in the core, the load buffer, the body (only the probe when it is
-// over the limit), the block and deck texts of at most 3 bytes a body byte in their smallest
-// buffers; beside it, the file's bytes as the caller holds them and the converter's copies of
-// the codes and texts. A double, as it passes 4 GiB.
+// `maxBodySize` can take: in the core, its worst case and the block; beside it, the file's
+// bytes as the caller holds them and the converter's copies of the codes and texts. A double,
+// as it passes 4 GiB.
 EMSCRIPTEN_KEEPALIVE double PelmoraReplayNeed(uint32_t fileSize, uint32_t maxBodySize) {
-    uint64_t body = PelmoraDeclaredBodySize(fileSize);
-    if (body > maxBodySize && body > BODY_PROBE_SIZE) {
-        body = BODY_PROBE_SIZE;
-    }
-    uint64_t texts = TEXT_BYTES_PER_BODY_BYTE * body + uint64_t(MAX_DECK_RECORDS) * DECK_TEXT_SIZE;
-    uint64_t core = uint64_t(fileSize) + LOAD_TAIL_SIZE + body + texts + sizeof(PackageReplay);
-    return double(core + fileSize + body + texts);
+    const ReplayHeader* header = ScratchHeader(fileSize);
+    uint64_t body = BodyWorstCase(LoadWord32(header->bodySize), maxBodySize);
+    uint64_t core = ReplayWorstCase(fileSize, header, maxBodySize) + sizeof(PackageReplay);
+    return double(core + fileSize + body + DeckTextsWorstCase(body));
 }
 
 EMSCRIPTEN_KEEPALIVE uint8_t* PelmoraNewLoadBuffer(uint32_t fileSize) {
@@ -110,6 +108,10 @@ EMSCRIPTEN_KEEPALIVE void PelmoraFreeReplay(PackageReplay* replay) {
 
 EMSCRIPTEN_KEEPALIVE const char* PelmoraOutcomeWord(uint32_t outcome) {
     return ReplayOutcomeWord(ReplayOutcome(outcome));
+}
+
+EMSCRIPTEN_KEEPALIVE const char* PelmoraTooLargeWord(uint32_t reason) {
+    return TooLargeReasonWord(TooLargeReason(reason));
 }
 
 // For the package's tests alone: the bytes the allocator has handed out and not had back.

@@ -60,7 +60,7 @@ std::string Report(const char* path, uint32_t maxBodySize) {
         "\",\"declaredBodyBytes\":" + std::to_string(report.declaredBodySize) +
         ",\"unpackedBodyBytes\":" + std::to_string(report.producedBodySize) +
         ",\"declaredDecks\":" + std::to_string(report.declaredDeckCount) +
-        ",\"overBodyLimit\":" + (report.overBodyLimit ? "true" : "false") + ",\"decks\":[";
+        ",\"tooLarge\":\"" + TooLargeReasonWord(report.tooLarge) + "\",\"decks\":[";
     for (uint32_t i = 0; i < report.deckCount; i++) {
         const DeckRecord& record = report.decks[i];
         char* text = BuildDeckText(&record);

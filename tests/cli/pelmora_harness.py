@@ -56,6 +56,10 @@ REPLAYS = {
     # A body of 4 GiB - 1 declared: the stream, without an end marker, runs out long before,
     # but only after the 64 KiB that tell a body over the limit from bytes that are no replay.
     "huge": (["--turns", "70000", "--body-size", "0xFFFFFFFF"], TWO_DECKS),
+    # The widest literal context: the decoder's table and its snapshot take 6.3 MB each.
+    "wide_context": (["--lc", "8", "--lp", "4"], TWO_DECKS),
+    # An end marker, and a header that claims 4 GiB - 1 bytes.
+    "lying": (["--encoder", "liblzma", "--body-size", "0xFFFFFFFF"], TWO_DECKS),
 }
 
 

@@ -2,6 +2,7 @@
 and under -o, by name on standard input and keeping existing files. Made and read back here a
 folder at a time (dir_fd), as no path to its bottom can be handed to the kernel whole."""
 import os
+import socket
 import unittest
 
 from pelmora_harness import ScratchTestCase, run_pelmora
@@ -115,6 +116,23 @@ class DeepTreeTest(ScratchTestCase):
         self.assertEqual(run.lines, ["pelmora: in/short/%s/x.rep: name clash: in/short/%s/x.rep1.ydk"
                                      " is also the deck file of in/%s/x.rep" % (rest, rest, DEEP)])
         self.assertEqual(run.counts(), (1, 4, 0, 0, 1))
+
+    def test_a_socket_past_path_max_is_not_a_regular_file(self):
+        fd = open_folder(self.scratch, "in/" + DEEP, make=True)
+        cwd = os.getcwd()
+        try:
+            # A socket's own address holds 108 bytes: it is bound from inside its folder.
+            os.fchdir(fd)
+            bound = socket.socket(socket.AF_UNIX)
+            bound.bind("s.rep")
+            bound.close()
+        finally:
+            os.chdir(cwd)
+            os.close(fd)
+        run = run_pelmora(["in/%s/s.rep" % DEEP], self.scratch)
+        self.assertEqual(run.status, 1, run.stderr[:1000])
+        self.assertEqual(run.lines, ["pelmora: in/%s/s.rep: cannot be read: not a regular file"
+                                     % DEEP])
 
     def test_the_json_report_names_the_deep_paths(self):
         for path, content in self.REPLAYS.items():

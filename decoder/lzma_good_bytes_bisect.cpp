@@ -6,8 +6,10 @@
 #include "lzma_uncompress.h"
 
 enum : size_t {
-    // liblzma's dictionary is no larger than the output (lzma_uncompress_liblzma.cpp), but at
-    // least its minimum, with a little of its own around it.
+    // liblzma's state holds the tables of every context it takes, about 32 KiB whatever lc
+    // and lp; its dictionary is no larger than the output (lzma_uncompress_liblzma.cpp), but
+    // at least its minimum, with a little of its own around it.
+    LIBLZMA_STATE_BOUND = 40 * 1024,
     DICTIONARY_MIN = 4096,
     DICTIONARY_SLACK = 4096,
 };
@@ -20,9 +22,11 @@ int LzmaUncompressGood(unsigned char* dest, size_t destLen, const unsigned char*
     return CountGoodBytesByBisection(result, dest, produced, destLen, src, srcLen, props, goodLen);
 }
 
-// One decoding at a time: one table, as the SDK's LzmaLib takes, or liblzma's table and its
+// One decoding at a time: one table, as the SDK's LzmaLib takes, or liblzma's state and its
 // dictionary.
 size_t LzmaUncompressGoodMemory(const unsigned char* props, size_t destLen) {
+    size_t table = LzmaTableSize(props);
     size_t dictionary = destLen > DICTIONARY_MIN ? destLen : DICTIONARY_MIN;
-    return LzmaTableSize(props) + dictionary + DICTIONARY_SLACK;
+    return (table > LIBLZMA_STATE_BOUND ? table : LIBLZMA_STATE_BOUND) + dictionary +
+           DICTIONARY_SLACK;
 }

@@ -1,6 +1,7 @@
 // write_js_fixtures: writes the replays the package's tests need beyond the page's table into a
 // folder, made by the real encoders: a body declared over the default limit, random bytes that
-// are no replay, and a deck whose text takes far more memory than its body.
+// are no replay, a deck whose text takes far more memory than its body, a replay whose decoder
+// tables are large, and a header that lies about its body.
 #include "replay_builder.h"
 #include "replay_format.h"
 
@@ -42,6 +43,22 @@ ReplayDescription BigSecondDeck() {
     return d;
 }
 
+// The widest literal context, whose decoder tables take 6.3 MB each, over a body of 8 MB.
+ReplayDescription WideContext() {
+    ReplayDescription d;
+    d.lzma.lc = 8;
+    d.lzma.lp = 4;
+    d.turnsBytes = 8 * 1000 * 1000;
+    return d;
+}
+
+// An end marker, and a header that claims a body of 4 GiB - 1 bytes.
+ReplayDescription LyingHeader() {
+    ReplayDescription d;
+    d.encoder = ENCODER_LIBLZMA;
+    return DeclareBodySize(d, 0xFFFFFFFF);
+}
+
 // A random header and body, as any file that is not a replay may have.
 std::vector<uint8_t> RandomBytes(std::mt19937& random) {
     std::vector<uint8_t> bytes(RANDOM_FILE_SIZE);
@@ -66,6 +83,8 @@ std::vector<Fixture> Fixtures() {
         {"over-the-limit", BuildReplay(OverTheLimit())},
         {"big-second-deck", BuildReplay(BigSecondDeck())},
         {"big-second-deck-cut", CutInTheTurns(BigSecondDeck())},
+        {"wide-context", BuildReplay(WideContext())},
+        {"lying-header", BuildReplay(LyingHeader())},
     };
     std::mt19937 random(20240101);
     for (uint32_t i = 0; i < RANDOM_FILES; i++) {

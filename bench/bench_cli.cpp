@@ -1,7 +1,8 @@
 // The command as a whole process: `pelmora -j 1` on 1,000 replays against the decoding floor,
 // the speed-up of N workers on 10,000 replays of 4 to 64 KiB bodies, the peak memory of that
 // batch on every processor against the workers' bound, and the peak memory of 16 body bombs at
-// -j 16 against their memory budget. PELMORA_COMMAND is its path.
+// -j 16 against their memory budget, and that of 400 replays whose decoder tables are the
+// largest at -j 32 against theirs. PELMORA_COMMAND is its path.
 #include "bench_replays.h"
 #include "floor_benchmark.h"
 #include "median_reporter.h"
@@ -37,6 +38,12 @@ enum : uint32_t {
     BOMB_BODY_SIZE = 64 * 1024 * KIB - 64 * KIB,
     BOMB_BUDGET = 512 * 1024 * KIB,
     BOMB_ALLOWANCE = 64 * 1024 * KIB,
+    // Replays at lc = 8 and lp = 4, whose decoder takes two tables of 6.3 MB each: more jobs
+    // than the budget holds at once. Their peak is held against the budget and the base, the
+    // peak of the same run over one small replay.
+    WIDE_REPLAYS = 400,
+    WIDE_JOBS = 32,
+    WIDE_BUDGET = 64 * 1024 * KIB,
 };
 
 static uint32_t ProcessorsThere() {
@@ -67,6 +74,28 @@ static BenchReplays MakeBombs(const std::string& root) {
         WriteFileBytes(bombs.paths.back(), replay);
     }
     return bombs;
+}
+
+static BenchReplays MakeWideContextReplays(const std::string& root) {
+    BenchReplays wide;
+    wide.folder = root + "/wide";
+    mkdir(wide.folder.c_str(), 0755);
+    ReplayDescription description;
+    description.lzma.lc = 8;
+    description.lzma.lp = 4;
+    std::vector<uint8_t> replay = BuildReplay(description);
+    for (uint32_t i = 0; i < WIDE_REPLAYS; i++) {
+        wide.paths.push_back(wide.folder + "/wide" + std::to_string(i) + ".rep");
+        WriteFileBytes(wide.paths.back(), replay);
+    }
+    return wide;
+}
+
+// The peak of `-j WIDE_JOBS --memory WIDE_BUDGET --dry-run` over `path`.
+static uint64_t WideRunPeak(const std::string& path) {
+    return MeasureCommandPeak({PELMORA_COMMAND, "-q", "-j", std::to_string(WIDE_JOBS),
+                               "--memory", std::to_string(WIDE_BUDGET / KIB) + "K", "--dry-run",
+                               path});
 }
 
 static void RunPelmora(benchmark::State& state, uint32_t jobs, const std::string* folder) {
@@ -159,6 +188,15 @@ int main(int argc, char** argv) {
            (unsigned long long)(bombPeak / KIB),
            (unsigned long long)((BOMB_BUDGET + BOMB_ALLOWANCE) / KIB));
     RemoveBenchReplays(bombs);
+
+    BenchReplays wide = MakeWideContextReplays(root);
+    uint64_t widePeak = WideRunPeak(wide.folder);
+    uint64_t wideBase = WideRunPeak(wide.paths[0]);
+    printf("wide-context peak memory jobs=%u: %llu KiB of %llu (budget %llu, base %llu)\n",
+           unsigned(WIDE_JOBS), (unsigned long long)(widePeak / KIB),
+           (unsigned long long)((WIDE_BUDGET + wideBase) / KIB),
+           (unsigned long long)(WIDE_BUDGET / KIB), (unsigned long long)(wideBase / KIB));
+    RemoveBenchReplays(wide);
 
     RemoveBenchReplays(floorSet);
     for (const BenchReplays& set : batchSets) {

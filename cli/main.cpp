@@ -1,6 +1,7 @@
 // pelmora: converts replays to deck files from the command line. The pieces are apart:
 // options.cpp, path_source.cpp, batch.cpp (the workers), ordered_stage.cpp, the reports.
 #include "batch.h"
+#include "memory_limit.h"
 #include "options.h"
 #include "processors.h"
 #include "run_stop.h"
@@ -34,6 +35,7 @@ static int FinishStandardOutput() {
 
 int main(int argc, char** argv) {
     HoldStandardStreams();
+    MapLargeBlocksApart();
     // Names in the locale's encoding stay readable on standard error; the rest is quoted.
     setlocale(LC_CTYPE, "");
     Options options;

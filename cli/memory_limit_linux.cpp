@@ -3,6 +3,7 @@
 // (memory.limit_in_bytes less memory.usage_in_bytes).
 #include "memory_limit.h"
 
+#include <malloc.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 
@@ -116,4 +117,12 @@ uint64_t UsableMemory() {
     }
     Lower(&usable, CgroupRoom(root));
     return usable;
+}
+
+// glibc raises its threshold for mapping a block apart each time such a block is freed, up to
+// 32 MiB, after which every worker's arena keeps the largest tables it ever held; a threshold
+// that is set stays where it is.
+void MapLargeBlocksApart() {
+    enum { LARGE_BLOCK = 128 * 1024 };
+    mallopt(M_MMAP_THRESHOLD, LARGE_BLOCK);
 }

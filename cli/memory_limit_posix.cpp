@@ -18,3 +18,6 @@ uint64_t UsableMemory() {
     }
     return usable;
 }
+
+// The system's allocator is left as it is.
+void MapLargeBlocksApart() {}

@@ -100,10 +100,20 @@ static uint32_t BodyLimit(uint64_t maxBodySize) {
     return maxBodySize < NO_BODY_LIMIT ? uint32_t(maxBodySize) : NO_BODY_LIMIT;
 }
 
+static ConvertSettings SettingsOf(const Options& options) {
+    ConvertSettings settings;
+    settings.keepExisting = options.noClobber;
+    settings.dryRun = options.dryRun;
+    settings.keepCodes = options.json;
+    settings.umask = CurrentUmask();
+    settings.maxBodySize = BodyLimit(options.maxBodySize);
+    settings.followLinks = options.followLinks;
+    settings.maxDeckSize = options.maxDeckSize;
+    return settings;
+}
+
 Batch::Batch(const Options& options, unsigned jobs, RunStop* stop)
-    : options_(options), jobs_(jobs),
-      stop_(stop), settings_{options.noClobber, options.dryRun, options.json, CurrentUmask(),
-                             BodyLimit(options.maxBodySize)},
+    : options_(options), jobs_(jobs), stop_(stop), settings_(SettingsOf(options)),
       budget_(options.memory ? options.memory : DefaultMemoryBudget(), stop),
       slots_(new TempSlot[jobs + 1]), stage_(options, settings_, &claims_, &slots_[jobs], stop),
       window_(std::max<size_t>(WINDOW_MIN, size_t(WINDOW_PER_JOB) * jobs)) {}
@@ -170,8 +180,8 @@ void Batch::HandOver(std::vector<std::unique_ptr<ReplayJob>>* made) {
 void Batch::ProduceAll() {
     std::vector<std::unique_ptr<ReplayJob>> made;
     PathSource source(
-        options_.paths, options_.nulSeparated, stop_->WakeFd(), [this, &made] { HandOver(&made); },
-        &readingTerminal_);
+        options_.paths, options_.nulSeparated, options_.followLinks, stop_->WakeFd(),
+        [this, &made] { HandOver(&made); }, &readingTerminal_);
     SourcePath next;
     while (!stop_->Requested() && source.Next(&next)) {
         std::unique_ptr<ReplayJob> job(new ReplayJob);
@@ -182,6 +192,8 @@ void Batch::ProduceAll() {
         job->path = std::move(next.path);
         job->inFolder = next.inFolder;
         job->pathError = next.error;
+        job->link = next.link;
+        job->leavesOutput = !options_.outputDir.empty() && next.leavesOutput;
         made.push_back(std::move(job));
         if (made.size() == HAND_OVER_SIZE) {
             HandOver(&made);
@@ -236,8 +248,8 @@ void Batch::Work(unsigned worker) {
                 ConvertJob(taken[done], settings_, &slots_[worker], &budget_, beforeWait);
             } catch (const std::bad_alloc&) {
                 taken[done]->outcome = REPLAY_TOO_LARGE;
-                taken[done]->tooLarge = taken[done]->fileRead ? TOO_LARGE_NO_BODY_MEMORY
-                                                              : TOO_LARGE_NO_FILE_MEMORY;
+                taken[done]->tooLarge =
+                    taken[done]->fileRead ? TOO_LARGE_NO_BODY_MEMORY : TOO_LARGE_NO_FILE_MEMORY;
             }
             NoteJobTime(std::chrono::steady_clock::now() - start);
         }

@@ -82,7 +82,7 @@ static void TakeDecks(ReplayJob* job, const ReplayReport& report, const ConvertS
 // Opens the replay and reserves its worst case; false when the job ends there.
 static bool OpenWithin(ReplayJob* job, const ConvertSettings& settings, MemoryBudget* budget,
                        const std::function<void()>& beforeWait, OpenReplay* opened) {
-    if (OpenReplayFile(job->path, opened) != LOAD_DONE) {
+    if (OpenReplayFile(job->path, !job->inFolder || settings.followLinks, opened) != LOAD_DONE) {
         job->readError = opened->error;
         job->outcome = REPLAY_UNREADABLE;
         return false;
@@ -117,6 +117,14 @@ void ConvertJob(ReplayJob* job, const ConvertSettings& settings, TempSlot* slot,
         job->outcome = REPLAY_UNREADABLE;
         return;
     }
+    if (job->link) {
+        job->outcome = REPLAY_SKIPPED;
+        return;
+    }
+    if (job->leavesOutput) {
+        job->outcome = REPLAY_WRITE_FAILED;
+        return;
+    }
     OpenReplay opened;
     if (!OpenWithin(job, settings, budget, beforeWait, &opened)) {
         return;
@@ -136,6 +144,7 @@ void ConvertJob(ReplayJob* job, const ConvertSettings& settings, TempSlot* slot,
     ReplayReport report;
     uint8_t* body = ReadReplay(loaded.buffer, loaded.length, settings.maxBodySize, &report);
     FreeLoadBuffer(loaded.buffer);
+    LimitDeckTexts(&report, settings.maxDeckSize);
     job->outcome = report.outcome;
     job->declaredBodySize = report.declaredBodySize;
     job->producedBodySize = report.producedBodySize;
@@ -147,6 +156,9 @@ void ConvertJob(ReplayJob* job, const ConvertSettings& settings, TempSlot* slot,
     }
     if (report.tooLarge == TOO_LARGE_OVER_LIMIT) {
         job->limit = settings.maxBodySize;
+    }
+    if (report.tooLarge == TOO_LARGE_OVER_DECK_LIMIT) {
+        job->limit = settings.maxDeckSize;
     }
     if (body) {
         TakeDecks(job, report, settings, slot);

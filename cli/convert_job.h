@@ -17,6 +17,8 @@ struct ConvertSettings {
     bool keepCodes; // for the JSON report
     mode_t umask;
     uint32_t maxBodySize; // for ReadReplay
+    bool followLinks;     // a replay met in a walk may be a link
+    uint64_t maxDeckSize; // the deck text a replay may write, in all its deck files
 };
 
 // Fills in the worker's part of `job`. Reserves its worst case in `budget` once its file is

@@ -5,6 +5,7 @@
 #include "long_path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <errno.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -27,11 +28,26 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-FolderWalk::FolderWalk(const std::string& root) : root_(root) {}
+FolderWalk::FolderWalk(const std::string& root, bool followLinks)
+    : root_(root), followLinks_(followLinks) {}
 
-// Lists the folder at `path` as a new level; gives errno when it cannot be read.
+// Lists the folder at `path` as a new level; gives errno when it cannot be read, and ELOOP
+// when it is one the walk is in already, reached again through a link.
 int FolderWalk::Enter(const std::string& path, const std::string& relative) {
-    int fd = OpenFolder(path);
+    // The root was given by name and is followed; below it a folder may not turn into a link
+    // between its listing and its opening.
+    int fd = OpenFolder(path, levels_.empty() || followLinks_ ? 0 : O_NOFOLLOW);
+    struct stat status;
+    if (fd >= 0 && fstat(fd, &status) != 0) {
+        close(fd);
+        fd = -1;
+    }
+    for (const Level& above : levels_) {
+        if (fd >= 0 && above.device == status.st_dev && above.inode == status.st_ino) {
+            close(fd);
+            return ELOOP;
+        }
+    }
     DIR* folder = fd >= 0 ? fdopendir(fd) : nullptr;
     if (!folder) {
         int error = errno;
@@ -40,7 +56,7 @@ int FolderWalk::Enter(const std::string& path, const std::string& relative) {
         }
         return error;
     }
-    Level level{path, relative, {}, 0};
+    Level level{path, relative, {}, 0, status.st_dev, status.st_ino};
     // readdir gives null at the end and on an error alike; only errno tells them apart, and a
     // listing cut short must not pass for the whole folder.
     for (errno = 0; struct dirent* entry = readdir(folder); errno = 0) {
@@ -62,8 +78,8 @@ int FolderWalk::Enter(const std::string& path, const std::string& relative) {
     return 0;
 }
 
-// What an entry is, following a link only to learn whether it names a regular file.
-static unsigned char ResolveType(const std::string& path, unsigned char type) {
+// What an entry is: a link stays a link unless links are followed.
+unsigned char FolderWalk::ResolveType(const std::string& path, unsigned char type) const {
     struct stat status;
     if (type == DT_UNKNOWN) {
         if (LstatPath(path, &status) != 0) {
@@ -74,8 +90,11 @@ static unsigned char ResolveType(const std::string& path, unsigned char type) {
                : S_ISREG(status.st_mode) ? DT_REG
                                          : DT_UNKNOWN;
     }
-    if (type == DT_LNK) {
-        return StatPath(path, &status) == 0 && S_ISREG(status.st_mode) ? DT_REG : DT_UNKNOWN;
+    if (type == DT_LNK && followLinks_) {
+        if (StatPath(path, &status) != 0) {
+            return DT_UNKNOWN;
+        }
+        return S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_UNKNOWN;
     }
     return type;
 }
@@ -84,7 +103,7 @@ bool FolderWalk::Next(FoundFile* found) {
     if (!started_) {
         started_ = true;
         if (int error = Enter(root_, "")) {
-            *found = {root_, "", error};
+            *found = {root_, "", error, false};
             return true;
         }
     }
@@ -104,13 +123,13 @@ bool FolderWalk::Next(FoundFile* found) {
         if (type == DT_DIR) {
             // `level` may move when the new level is pushed.
             if (int error = Enter(path, relative)) {
-                *found = {path, relative, error};
+                *found = {path, relative, error, false};
                 return true;
             }
             continue;
         }
-        if (type == DT_REG) {
-            *found = {std::move(path), std::move(relative), 0};
+        if (type == DT_REG || type == DT_LNK) {
+            *found = {std::move(path), std::move(relative), 0, type == DT_LNK};
             return true;
         }
     }

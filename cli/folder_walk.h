@@ -1,7 +1,9 @@
 // The walk of one folder: every regular file below it, depth first, the entries of each
-// folder in byte order of their names. Symbolic links to folders are not followed, and
-// deck files (names ending in ".ydk") are passed over.
+// folder in byte order of their names. Symbolic links are not followed unless asked: each is
+// given as a link, to be left alone. Deck files (names ending in ".ydk") are passed over.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
@@ -15,12 +17,14 @@ struct FoundFile {
     std::string path;     // the folder's path joined with `relative`
     std::string relative; // from the walked folder: sub-folders and file name
     int error;            // errno when `path` is a folder that could not be read, else 0
+    bool link;            // a symbolic link, not followed
 };
 
 class FolderWalk {
   public:
-    // Starts at `root`, which names a folder.
-    explicit FolderWalk(const std::string& root);
+    // Starts at `root`, which names a folder; follows the links below it when `followLinks`,
+    // a link to a folder holding the walk already being a folder that loops (ELOOP).
+    FolderWalk(const std::string& root, bool followLinks);
     // The next file, or a folder that could not be read; false when the walk is over.
     bool Next(FoundFile* found);
 
@@ -30,11 +34,15 @@ class FolderWalk {
         std::string relative;
         std::vector<WalkEntry> entries;
         size_t next;
+        dev_t device;
+        ino_t inode;
     };
     int Enter(const std::string& path, const std::string& relative);
+    unsigned char ResolveType(const std::string& path, unsigned char type) const;
 
     std::vector<Level> levels_;
     std::string root_;
+    bool followLinks_;
     bool started_ = false;
 };
 

@@ -8,14 +8,15 @@
 #include <errno.h>
 #include <unistd.h>
 
-LoadResult OpenReplayFile(const std::string& path, OpenReplay* opened) {
+LoadResult OpenReplayFile(const std::string& path, bool followLink, OpenReplay* opened) {
     *opened = {-1, 0, {}, 0};
     PathAt at;
     if (!ReachPath(path, &at)) {
         opened->error = errno;
         return LOAD_UNREADABLE;
     }
-    opened->fd = OpenRegularFileAt(at.folder, at.name.c_str(), &opened->fileSize, &opened->error);
+    opened->fd = OpenRegularFileAt(at.folder, at.name.c_str(), followLink, &opened->fileSize,
+                                   &opened->error);
     ClosePathAt(&at);
     if (opened->fd < 0) {
         return LOAD_UNREADABLE;

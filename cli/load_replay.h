@@ -27,8 +27,9 @@ struct LoadedReplay {
     int error;
 };
 
-// Opens `path`, of any length, and reads its header; LOAD_DONE or LOAD_UNREADABLE.
-LoadResult OpenReplayFile(const std::string& path, OpenReplay* opened);
+// Opens `path`, of any length, following a link at its end only when `followLink`, and reads
+// its header; LOAD_DONE or LOAD_UNREADABLE.
+LoadResult OpenReplayFile(const std::string& path, bool followLink, OpenReplay* opened);
 
 // Reads the replay that OpenReplayFile opened into a load buffer; closes it either way.
 LoadResult LoadOpenReplay(OpenReplay* opened, LoadedReplay* loaded);

@@ -42,12 +42,12 @@ void ClosePathAt(PathAt* at) {
     }
 }
 
-int OpenFolder(const std::string& path) {
+int OpenFolder(const std::string& path, int flags) {
     PathAt at;
     if (!ReachPath(path, &at)) {
         return -1;
     }
-    int folder = openat(at.folder, at.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int folder = openat(at.folder, at.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
     int error = errno;
     ClosePathAt(&at);
     errno = error;

@@ -19,8 +19,9 @@ bool ReachPath(const std::string& path, PathAt* at);
 
 void ClosePathAt(PathAt* at);
 
-// Opens the folder `path` for reading, following links as the kernel does; -1 with errno set.
-int OpenFolder(const std::string& path);
+// Opens the folder `path` for reading, following links as the kernel does (unless `flags` has
+// O_NOFOLLOW, which refuses a link at its end); -1 with errno set.
+int OpenFolder(const std::string& path, int flags = 0);
 
 // stat and lstat of a path of any length; 0, or -1 with errno set.
 int StatPath(const std::string& path, struct stat* status);

@@ -16,10 +16,15 @@ const char HELP_TEXT[] =
     "\n"
     "  -o, --output-dir DIR  write the deck files under DIR instead of beside the replays\n"
     "  -n, --no-clobber      keep deck files that exist already\n"
+    "  -L, --follow          follow symbolic links met in a folder (a PATH given is always\n"
+    "                        followed)\n"
     "  -j, --jobs N          convert N replays at once (default: the usable processors)\n"
     "      --max-body-size SIZE\n"
     "                        a replay whose body is over SIZE is too large (default 256M;\n"
     "                        SIZE in bytes, or with K, M or G after it)\n"
+    "      --max-deck-size SIZE\n"
+    "                        a replay whose deck text is over SIZE in all is too large\n"
+    "                        (default 4M)\n"
     "      --memory SIZE     the memory the workers share (default: half of what this\n"
     "                        process may use)\n"
     "  -0, --null            PATHs on standard input end with NUL, not a new line\n"
@@ -96,6 +101,15 @@ static bool TakeValue(char letter, const char* value, Options* options, std::str
         }
         return true;
     }
+    if (letter == 'T') {
+        if (!ParseSize(value, &options->maxDeckSize)) {
+            *error = std::string("the deck size limit must be a number of bytes, with K, M or G "
+                                 "after it, not ") +
+                     QuotedWord(value);
+            return false;
+        }
+        return true;
+    }
     if (letter == 'M') {
         if (!ParseSize(value, &options->memory) || options->memory == 0) {
             *error = std::string("the memory budget must be a number of bytes above 0, with K, M "
@@ -133,6 +147,9 @@ static bool SetFlag(char letter, Options* options) {
     case 'q':
         options->quiet = true;
         return true;
+    case 'L':
+        options->followLinks = true;
+        return true;
     default:
         return false;
     }
@@ -146,7 +163,8 @@ struct LongOption {
 static const LongOption LONG_OPTIONS[] = {
     {"output-dir", 'o'}, {"jobs", 'j'},          {"no-clobber", 'n'}, {"null", '0'},
     {"quiet", 'q'},      {"json", 'J'},          {"dry-run", 'D'},    {"help", 'h'},
-    {"version", 'V'},    {"max-body-size", 'B'}, {"memory", 'M'},
+    {"version", 'V'},    {"max-body-size", 'B'}, {"memory", 'M'},     {"follow", 'L'},
+    {"max-deck-size", 'T'},
 };
 
 static const LongOption* FindLongOption(const char* name, size_t length) {
@@ -159,7 +177,7 @@ static const LongOption* FindLongOption(const char* name, size_t length) {
 }
 
 static bool TakesValue(char letter) {
-    return letter == 'o' || letter == 'j' || letter == 'B' || letter == 'M';
+    return letter == 'o' || letter == 'j' || letter == 'B' || letter == 'T' || letter == 'M';
 }
 
 static bool ShortTakesValue(char letter) {

@@ -1,6 +1,8 @@
 // The command line of pelmora: its options and PATHs.
 #pragma once
 
+#include "replay_report.h"
+
 #include <stdint.h>
 
 #include <string>
@@ -18,12 +20,14 @@ struct Options {
     std::string outputDir;          // empty: deck files go beside their replays
     unsigned jobs = 0;              // 0: as many as the processors this process may use
     uint64_t maxBodySize = DEFAULT_MAX_BODY_SIZE;
+    uint64_t maxDeckSize = DEFAULT_MAX_DECK_TEXT_SIZE; // deck text a replay may write in all
     uint64_t memory = 0; // the workers' memory budget; 0: half of what the process may use
     bool noClobber = false;
     bool nulSeparated = false;
     bool quiet = false;
     bool json = false;
     bool dryRun = false;
+    bool followLinks = false; // follow symbolic links met in a walk
 };
 
 enum OptionsResult {

@@ -2,29 +2,27 @@
 #include "path_source.h"
 
 #include "long_path.h"
+#include "output_path.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-PathSource::PathSource(const std::vector<std::string>& arguments, bool nulSeparated, int wakeFd,
-                       std::function<void()> beforeWait, std::atomic<bool>* readingTerminal)
-    : arguments_(arguments), separator_(nulSeparated ? '\0' : '\n'), wakeFd_(wakeFd),
-      beforeWait_(std::move(beforeWait)), readingTerminal_(readingTerminal) {}
-
-static std::string FileName(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+PathSource::PathSource(const std::vector<std::string>& arguments, bool nulSeparated,
+                       bool followLinks, int wakeFd, std::function<void()> beforeWait,
+                       std::atomic<bool>* readingTerminal)
+    : arguments_(arguments), separator_(nulSeparated ? '\0' : '\n'), followLinks_(followLinks),
+      wakeFd_(wakeFd), beforeWait_(std::move(beforeWait)), readingTerminal_(readingTerminal) {}
 
 bool PathSource::Take(const std::string& path, SourcePath* next) {
     // A PATH given by name is followed when it is a link; a path that cannot be looked at
     // is given as a file, and reading it tells why.
     struct stat status;
     if (StatPath(path, &status) == 0 && S_ISDIR(status.st_mode)) {
-        walk_.reset(new FolderWalk(path));
+        walk_.reset(new FolderWalk(path, followLinks_));
         return false;
     }
-    *next = {path, FileName(path), false, 0};
+    *next = {path, "", false, 0, false, false};
+    next->leavesOutput = !PathBelowOutput(path, &next->relative);
     return true;
 }
 
@@ -33,7 +31,8 @@ bool PathSource::Next(SourcePath* next) {
         if (walk_) {
             FoundFile found;
             if (walk_->Next(&found)) {
-                *next = {std::move(found.path), std::move(found.relative), true, found.error};
+                *next = {std::move(found.path), std::move(found.relative), true, found.error,
+                         found.link, false};
                 return true;
             }
             walk_.reset();
@@ -51,7 +50,7 @@ bool PathSource::Next(SourcePath* next) {
             lines_.reset();
             readingTerminal_->store(false);
             if (error) {
-                *next = {"-", "-", false, error};
+                *next = {"-", "-", false, error, false, false};
                 return true;
             }
         }

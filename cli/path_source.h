@@ -13,17 +13,21 @@
 
 struct SourcePath {
     std::string path;
-    std::string relative; // the name under an output folder: sub-folders kept for walked files
+    std::string relative; // the name under an output folder: from a walked folder, or the
+                          // whole path of a replay given by name
     bool inFolder;        // found by walking a folder
     int error;            // errno of a folder or of standard input that could not be read, else 0
+    bool link;            // a symbolic link met in a walk, not followed
+    bool leavesOutput;    // given by a path that goes up (".."), out of an output folder
 };
 
 class PathSource {
   public:
     // `beforeWait` runs whenever standard input is about to be waited for; `*readingTerminal`
     // is true while paths are read from standard input that is a terminal.
-    PathSource(const std::vector<std::string>& arguments, bool nulSeparated, int wakeFd,
-               std::function<void()> beforeWait, std::atomic<bool>* readingTerminal);
+    // Walks follow links only when `followLinks`.
+    PathSource(const std::vector<std::string>& arguments, bool nulSeparated, bool followLinks,
+               int wakeFd, std::function<void()> beforeWait, std::atomic<bool>* readingTerminal);
     // The next path; false when there are no more or a stop was requested on `wakeFd`.
     bool Next(SourcePath* next);
 
@@ -36,6 +40,7 @@ class PathSource {
     std::unique_ptr<PathLines> lines_;
     std::unique_ptr<FolderWalk> walk_;
     char separator_;
+    bool followLinks_;
     int wakeFd_;
     std::function<void()> beforeWait_;
     std::atomic<bool>* readingTerminal_;

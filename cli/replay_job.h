@@ -35,6 +35,8 @@ struct ReplayJob {
     bool inFolder = false;
     bool firstClaim = false; // no earlier replay of the run has this deckBase
     int pathError = 0;       // a folder of the walk, or standard input, could not be read
+    bool link = false;         // a symbolic link met in a walk, not followed: skipped
+    bool leavesOutput = false; // its path goes up (".."), out of the output folder
 
     // From the worker.
     bool finished = false;

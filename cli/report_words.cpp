@@ -42,6 +42,9 @@ static std::string TooLargeMessage(const ReplayJob& job) {
     case TOO_LARGE_OVER_LIMIT:
         return "too large: a body of " + std::to_string(job.declaredBodySize) +
                " bytes is over the limit of " + SizeText(job.limit) + " (--max-body-size)";
+    case TOO_LARGE_OVER_DECK_LIMIT:
+        return "too large: the text of its decks is over the limit of " + SizeText(job.limit) +
+               " (--max-deck-size)";
     case TOO_LARGE_NO_DECODER_MEMORY:
         return "too large: memory ran out unpacking a body of " +
                std::to_string(job.declaredBodySize) + " bytes";
@@ -73,6 +76,11 @@ std::string ReplayMessage(const ReplayJob& job, ReplayOutcome outcome, bool dryR
         return TooLargeMessage(job);
     case REPLAY_NAME_CLASH:
         return ClashMessage(job);
+    case REPLAY_WRITE_FAILED:
+        if (job.leavesOutput) {
+            return "cannot be written under the output folder: its path goes up a folder ('..')";
+        }
+        return "";
     default:
         // A damaged replay that also clashed reports the clash on a line of its own.
         return "";

@@ -49,11 +49,14 @@ static char* AppendCodeLines(char* end, const uint8_t* codes, uint32_t count) {
     return end;
 }
 
+uint64_t DeckTextLength(const DeckRecord* record) {
+    return DECK_TEXT_FIXED_LENGTH + CodeLinesLength(record->mainCodes, record->mainCount) +
+           CodeLinesLength(record->extraCodes, record->extraCount);
+}
+
 char* BuildDeckText(const DeckRecord* record) {
     // Measured before it is built, so that a deck of short codes asks for no more than it needs.
-    uint64_t needed = DECK_TEXT_FIXED_LENGTH +
-                      CodeLinesLength(record->mainCodes, record->mainCount) +
-                      CodeLinesLength(record->extraCodes, record->extraCount) + 1;
+    uint64_t needed = DeckTextLength(record) + 1;
     if (needed > UINT32_MAX) {
         return nullptr;
     }

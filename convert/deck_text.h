@@ -15,6 +15,9 @@ enum : uint32_t {
 // CARD_CODE_DIGITS_MAX + 1 bytes. Gives the number of digits.
 int FormatCardCode(uint32_t code, char* destination);
 
+// The bytes of the deck text of `record`, without its terminating zero.
+uint64_t DeckTextLength(const DeckRecord* record);
+
 // Gives the zero-terminated deck text of `record` in a TaskAlloc buffer of DECK_TEXT_SIZE
 // bytes, or of the text's own length and terminator when that is more; null when no buffer
 // can be had or the text would need more than 4 GiB.

@@ -7,15 +7,19 @@
 #include <unistd.h>
 
 int OpenRegularFile(const char* path, uint64_t* size, int* error) {
-    return OpenRegularFileAt(AT_FDCWD, path, size, error);
+    return OpenRegularFileAt(AT_FDCWD, path, true, size, error);
 }
 
-int OpenRegularFileAt(int folder, const char* path, uint64_t* size, int* error) {
+int OpenRegularFileAt(int folder, const char* path, bool followLink, uint64_t* size, int* error) {
     // Without O_NONBLOCK a FIFO would hold the open until a writer came.
-    int fd = openat(folder, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = openat(folder, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
     struct stat status;
     if (fd < 0) {
         *error = errno;
+        if (*error == ELOOP && !followLink) {
+            *error = NOT_REGULAR_FILE;
+            return -1;
+        }
         // A socket is refused by open itself (ENXIO), before fstat could say what it is.
         if (*error == ENXIO && fstatat(folder, path, &status, 0) == 0 &&
             !S_ISREG(status.st_mode)) {

@@ -16,8 +16,9 @@ enum : int {
 // for anything else that is not a regular file.
 int OpenRegularFile(const char* path, uint64_t* size, int* error);
 
-// The same for `path` relative to the open folder `folder` (or AT_FDCWD), as openat takes it.
-int OpenRegularFileAt(int folder, const char* path, uint64_t* size, int* error);
+// The same for `path` relative to the open folder `folder` (or AT_FDCWD), as openat takes it;
+// unless `followLink`, a symbolic link at `path` itself is refused as NOT_REGULAR_FILE.
+int OpenRegularFileAt(int folder, const char* path, bool followLink, uint64_t* size, int* error);
 
 // Reads `fd` into `bytes` until `size` bytes are read or the file ends, going on after
 // interruptions and short reads. Gives 0 with the count in `*total`, or the errno.

@@ -11,7 +11,7 @@ const char* ReplayOutcomeWord(ReplayOutcome outcome) {
 }
 
 static const char* const TOO_LARGE_WORDS[] = {
-    "none", "body-limit", "body-memory", "decoder-memory", "file-memory", "budget",
+    "none", "body-limit", "deck-limit", "body-memory", "decoder-memory", "file-memory", "budget",
 };
 static_assert(sizeof TOO_LARGE_WORDS / sizeof *TOO_LARGE_WORDS == TOO_LARGE_OVER_BUDGET + 1,
               "a word for each reason");

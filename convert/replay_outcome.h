@@ -23,6 +23,7 @@ enum ReplayOutcome : uint32_t {
 enum TooLargeReason : uint32_t {
     TOO_LARGE_NONE,              // not too large
     TOO_LARGE_OVER_LIMIT,        // its declared body is over the body limit
+    TOO_LARGE_OVER_DECK_LIMIT,   // the text of its decks is over the deck text limit
     TOO_LARGE_NO_BODY_MEMORY,    // no buffer of its declared body's size could be had
     TOO_LARGE_NO_DECODER_MEMORY, // the decoder got no memory for its tables
     TOO_LARGE_NO_FILE_MEMORY,    // no load buffer of its file's size could be had

@@ -1,6 +1,7 @@
 // A replay's outcome and decks, from its load buffer.
 #include "replay_report.h"
 
+#include "deck_text.h"
 #include "little_endian.h"
 #include "replay_file.h"
 
@@ -29,4 +30,18 @@ uint8_t* ReadReplay(const uint8_t* loadBuffer, uint32_t length, uint32_t maxBody
                                         report->decks, &report->declaredDeckCount);
     report->outcome = OutcomeOf(unpacked.whole, report->deckCount, report->declaredDeckCount);
     return unpacked.body;
+}
+
+int LimitDeckTexts(ReplayReport* report, uint64_t maxDeckTextSize) {
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < report->deckCount; i++) {
+        total += DeckTextLength(&report->decks[i]);
+    }
+    if (total <= maxDeckTextSize) {
+        return 0;
+    }
+    report->outcome = REPLAY_TOO_LARGE;
+    report->tooLarge = TOO_LARGE_OVER_DECK_LIMIT;
+    report->deckCount = 0;
+    return 1;
 }

@@ -8,6 +8,12 @@
 
 #include <stdint.h>
 
+enum : uint64_t {
+    // The most deck text a replay may give, in all its deck files, unless a front end is told
+    // otherwise: far above any real deck (under 2 KB), far below what fills a disk.
+    DEFAULT_MAX_DECK_TEXT_SIZE = 4 << 20,
+};
+
 struct ReplayReport {
     ReplayOutcome outcome;      // REPLAY_CONVERTED to REPLAY_TOO_LARGE
     uint32_t declaredBodySize;  // the header's bodySize
@@ -29,3 +35,8 @@ struct ReplayReport {
 // makes the replay too large, never damaged or not a replay.
 uint8_t* ReadReplay(const uint8_t* loadBuffer, uint32_t length, uint32_t maxBodySize,
                     ReplayReport* report);
+
+// Makes a replay whose decks' texts would take more than `maxDeckTextSize` bytes in all too
+// large (TOO_LARGE_OVER_DECK_LIMIT), its decks left unread; gives 1 when it did. The body
+// ReadReplay gave is still the caller's to return.
+int LimitDeckTexts(ReplayReport* report, uint64_t maxDeckTextSize);

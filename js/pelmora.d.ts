@@ -20,12 +20,27 @@ export interface ConverterOptions {
 
 export interface ReadOptions {
     /**
-     * A body declared over this many bytes is not reserved: the replay is `too-large`, unless
-     * its first 64 KiB show it is no replay or all there is of it. A whole number from 0 to
-     * 4294967295, which reserves any body. Default 268435456 (256 MiB).
+     * A body declared over this many bytes is not reserved: the replay is `too-large`, whatever
+     * its stream holds, unless the stream fails within its first 64 KiB (`not-a-replay` or
+     * `damaged`). A whole number from 0 to 4294967295, which reserves any body. Default
+     * 268435456 (256 MiB).
      */
     maxBodySize?: number;
+    /**
+     * A replay whose decks' texts take more than this many bytes in all is `too-large`, and
+     * none of its decks is given. A whole number from 0 to 4294967295. Default 4194304
+     * (4 MiB); a real deck's text is under 2 KB.
+     */
+    maxDeckSize?: number;
 }
+
+/** Why a replay is `too-large`. */
+export type TooLargeReason =
+    | 'body-limit'
+    | 'deck-limit'
+    | 'body-memory'
+    | 'decoder-memory'
+    | 'file-memory';
 
 interface DeckCodes {
     /** 1 for the first deck of the replay, up to 4. */
@@ -64,6 +79,9 @@ export interface ReplayResult {
     declaredDecks: number | null;
     /** The decks read whole, in order. */
     decks: Deck[];
+    /** Why it is `too-large`: over `maxBodySize` or `maxDeckSize`, or no memory for its
+     * body, the decoder's tables or the file; null for any other outcome. */
+    tooLarge: TooLargeReason | null;
     /** One line in words when the outcome is not `converted`, else null. */
     message: string | null;
 }

@@ -15,8 +15,10 @@ end
 complete -c pelmora -s o -l output-dir -x -a '(__pelmora_folders)' \
     -d 'write the deck files under DIR'
 complete -c pelmora -s n -l no-clobber -d 'keep deck files that exist already'
+complete -c pelmora -s L -l follow -d 'follow symbolic links met in a folder'
 complete -c pelmora -s j -l jobs -x -a '(__pelmora_jobs)' -d 'convert N replays at once'
 complete -c pelmora -l max-body-size -x -d 'a replay whose body is over SIZE is too large'
+complete -c pelmora -l max-deck-size -x -d 'a replay whose deck text is over SIZE is too large'
 complete -c pelmora -l memory -x -d 'the memory the workers share'
 complete -c pelmora -s 0 -l null -d 'PATHs on standard input end with NUL, not a new line'
 complete -c pelmora -l json -d 'one JSON object a replay on standard output'

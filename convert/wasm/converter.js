@@ -104,6 +104,7 @@ function copyDecks(heap, words, writeFailed) {
 function makeConverter(core) {
     const wordOf = (outcome) => core.UTF8ToString(core._PelmoraOutcomeWord(outcome));
     const reasonOf = (reason) => core.UTF8ToString(core._PelmoraTooLargeWord(reason));
+    const defaultMaxDeckSize = core._PelmoraDefaultMaxDeckSize();
     const outcomeWords = [];
     const tooLarge = wordOf(TOO_LARGE);
     const writeFailed = wordOf(WRITE_FAILED);
@@ -116,40 +117,45 @@ function makeConverter(core) {
             unpackedBodyBytes: null,
             declaredDecks: null,
             decks: [],
+            tooLarge: 'file-memory',
             message: replayMessage({ outcome: tooLarge, fileSize }),
         };
     }
 
-    function copyReport(words, maxBodySize) {
+    function copyReport(words, limits) {
         const decks = copyDecks(core.HEAPU8, words, writeFailed);
         const unmade = decks.filter((deck) => deck.text === null).map((deck) => deck.number);
         const read = words[REPORT.outcome];
         const outcome = read === CONVERTED && unmade.length ? WRITE_FAILED : read;
+        const reason = reasonOf(words[REPORT.tooLarge]);
         const result = {
             outcome: (outcomeWords[outcome] ??= wordOf(outcome)),
             declaredBodyBytes: words[REPORT.declaredBodySize],
             unpackedBodyBytes: words[REPORT.producedBodySize],
             declaredDecks: words[REPORT.declaredDeckCount],
             decks,
+            tooLarge: outcome === TOO_LARGE ? reason : null,
             message: null,
         };
-        result.message = replayMessage({ ...result, deckCount: decks.length,
-            tooLarge: reasonOf(words[REPORT.tooLarge]), maxBodySize, unmade });
+        result.message = replayMessage({ ...result, deckCount: decks.length, ...limits, unmade });
         return result;
     }
 
-    // The bytes and the body limit of a call named `where`, checked.
+    // The bytes and the limits of a call named `where`, checked.
     function replayArguments(bytes, options, where) {
         if (!isUint8Array(bytes)) {
             throw new TypeError(`${where}: the replay's bytes must be a Uint8Array`);
         }
-        const { maxBodySize = DEFAULT_MAX_BODY_SIZE } =
-            checkOptions(options, ['maxBodySize'], where);
-        return checkByteCount(maxBodySize, 0, NO_BODY_LIMIT, `${where}: maxBodySize`);
+        const { maxBodySize = DEFAULT_MAX_BODY_SIZE, maxDeckSize = defaultMaxDeckSize } =
+            checkOptions(options, ['maxBodySize', 'maxDeckSize'], where);
+        return {
+            maxBodySize: checkByteCount(maxBodySize, 0, NO_BODY_LIMIT, `${where}: maxBodySize`),
+            maxDeckSize: checkByteCount(maxDeckSize, 0, NO_BODY_LIMIT, `${where}: maxDeckSize`),
+        };
     }
 
     function readReplay(bytes, options) {
-        const maxBodySize = replayArguments(bytes, options, 'readReplay');
+        const limits = replayArguments(bytes, options, 'readReplay');
 
         const loadBuffer =
             bytes.length <= MAX_FILE_SIZE ? core._PelmoraNewLoadBuffer(bytes.length) : 0;
@@ -158,13 +164,14 @@ function makeConverter(core) {
         }
         // Taken after the allocation, which may have grown the memory under an older view.
         core.HEAPU8.set(bytes, loadBuffer);
-        const at = core._PelmoraReadReplay(loadBuffer, bytes.length, maxBodySize);
+        const at = core._PelmoraReadReplay(loadBuffer, bytes.length, limits.maxBodySize,
+            limits.maxDeckSize);
         if (!at) {
             return fileTooLarge(bytes.length);
         }
         try {
             return copyReport(new Uint32Array(core.HEAPU8.buffer, at, BLOCK_WORDS).slice(),
-                maxBodySize);
+                limits);
         } finally {
             core._PelmoraFreeReplay(at);
         }
@@ -179,7 +186,7 @@ function makeConverter(core) {
     // The most bytes that reading `bytes` under the options may take, from their header
     // alone: in the core's memory, and in the copies readReplay gives and the caller's bytes.
     function replayNeed(bytes, options) {
-        const maxBodySize = replayArguments(bytes, options, 'replayNeed');
+        const { maxBodySize } = replayArguments(bytes, options, 'replayNeed');
         return core._PelmoraReplayNeed(withHeader(bytes), maxBodySize);
     }
 

@@ -28,6 +28,9 @@ function outcomeLine(replay) {
         case 'body-limit':
             return `too large: the body of ${replay.declaredBodyBytes} bytes is over the ` +
                 `limit of ${replay.maxBodySize} bytes`;
+        case 'deck-limit':
+            return `too large: the text of its decks is over the limit of ${replay.maxDeckSize} ` +
+                'bytes';
         case 'decoder-memory':
             return 'too large: memory ran out unpacking a body of ' +
                 `${replay.declaredBodyBytes} bytes`;
@@ -39,9 +42,9 @@ function outcomeLine(replay) {
     }
 }
 
-// `replay`: the result's outcome word and sizes, `deckCount` (the records read),
-// `tooLarge` (the core's reason word), `maxBodySize`, and `unmade`, the numbers of the decks without a text; or,
-// for a file that got no memory at all, the outcome word and `fileSize`.
+// `replay`: the result's outcome word, sizes and `tooLarge` reason, `deckCount` (the records
+// read), the limits `maxBodySize` and `maxDeckSize`, and `unmade`, the numbers of the decks
+// without a text; or, for a file that got no memory at all, the outcome word and `fileSize`.
 export function replayMessage(replay) {
     const unmade =
         (replay.unmade ?? []).map((number) => `no memory for the text of deck ${number}`);

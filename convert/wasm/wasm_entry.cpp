@@ -77,13 +77,19 @@ EMSCRIPTEN_KEEPALIVE uint8_t* PelmoraNewLoadBuffer(uint32_t fileSize) {
     return NewLoadBuffer(fileSize);
 }
 
-// Reads the replay of `length` bytes in `loadBuffer` under `maxBodySize`, builds its decks'
-// texts, and gives the load buffer back. Null when the block itself cannot be had.
+EMSCRIPTEN_KEEPALIVE double PelmoraDefaultMaxDeckSize(void) {
+    return double(DEFAULT_MAX_DECK_TEXT_SIZE);
+}
+
+// Reads the replay of `length` bytes in `loadBuffer` under `maxBodySize` and `maxDeckSize`,
+// builds its decks' texts, and gives the load buffer back. Null when the block itself cannot
+// be had.
 EMSCRIPTEN_KEEPALIVE PackageReplay* PelmoraReadReplay(uint8_t* loadBuffer, uint32_t length,
-                                                      uint32_t maxBodySize) {
+                                                      uint32_t maxBodySize, uint32_t maxDeckSize) {
     PackageReplay* replay = static_cast<PackageReplay*>(calloc(1, sizeof(PackageReplay)));
     if (replay) {
         replay->body = ReadReplay(loadBuffer, length, maxBodySize, &replay->report);
+        LimitDeckTexts(&replay->report, maxDeckSize);
     }
     FreeLoadBuffer(loadBuffer);
     for (uint32_t i = 0; replay && i < replay->report.deckCount; i++) {

@@ -129,7 +129,7 @@ class HardStopTest(ScratchTestCase):
         for sent in ([signal.SIGQUIT], [signal.SIGINT, signal.SIGINT]):
             with self.subTest(signals=sent):
                 process = subprocess.Popen(
-                    [PELMORA, "bomb.rep"], cwd=self.scratch, stdout=subprocess.DEVNULL,
+                    [PELMORA, "--max-deck-size", "1G", "bomb.rep"], cwd=self.scratch, stdout=subprocess.DEVNULL,
                     stderr=subprocess.PIPE,
                     preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
                 deadline = time.monotonic() + 60

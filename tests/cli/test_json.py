@@ -16,7 +16,7 @@ TREE = {
     "in/b/text.txt": "not_replay",
     "in/short.rep": "short",
     "in/z.rep": "two",
-    "other/z.rep": "four",  # clashes with in/z.rep under -o
+    "other/z.rep": "four",  # clashes with in/z.rep under -o when walked
 }
 
 
@@ -27,7 +27,7 @@ class JsonTest(ScratchTestCase):
 
     def test_objects_of_a_walk(self):
         self.place(TREE)
-        run, objects = self.json_lines(["-o", "out", "in", "other/z.rep", "missing.rep"])
+        run, objects = self.json_lines(["-o", "out", "in", "other", "missing.rep"])
         self.assertEqual(run.status, 1)
         paths = [item["path"]["text"] for item in objects]
         self.assertEqual(paths, ["in/a.rep", "in/b/c.rep", "in/b/damaged.rep", "in/b/text.txt",

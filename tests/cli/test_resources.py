@@ -74,6 +74,8 @@ BOMBS = {"b%d.rep" % i: "bomb" for i in range(8)}
 MISSING = 1000000
 WITHIN_4G = ["--max-body-size", "4G", "h.rep"]
 BOMB_DECKS = {deck: "bomb" for name in BOMBS for deck in decks(name, "bomb")}
+# The bombs' deck texts are over the default cap; these rows are about the budget.
+NO_DECK_LIMIT = ["--max-deck-size", "1G"]
 
 CASES = [
     Case("a body declared over the default limit", {"huge.rep": "huge", "x.rep": "two"},
@@ -90,19 +92,19 @@ CASES = [
     Case("random bytes in a folder are skipped", {"in/noise": "noise"}, ["in"], 0, [],
          (0, 0, 0, 1, 0)),
     Case("eight bombs at once under a budget that holds one", BOMBS,
-         ["-j", "8", "--memory", bodies(4.4)] + sorted(BOMBS), 0, [], (8, 16, 0, 0, 0),
+         ["-j", "8", "--memory", bodies(4.4)] + NO_DECK_LIMIT + sorted(BOMBS), 0, [], (8, 16, 0, 0, 0),
          BOMB_DECKS, peak=(4.4 * BOMB_MIB + 64) * MIB, only_peak=True),
     # Each keeps its codes and the deck texts it may not write until the report decides: the
     # replay the report waits for must not wait for them, nor for the replays its worker did.
     Case("bombs with one deck file name, with --json, under a budget that holds one",
          {"a/b.rep": "bomb", "c/b.rep": "bomb", "d/b.rep": "bomb"},
-         ["--json", "-j", "3", "--memory", bodies(9.4), "-o", "out", "a/b.rep", "c/b.rep",
-          "d/b.rep"],
+         ["--json", "-j", "3", "--memory", bodies(9.4), "-o", "out"] + NO_DECK_LIMIT +
+         ["a", "c", "d"],
          1, ["pelmora: c/b.rep: name clash: out/b.rep1.ydk is also the deck file of a/b.rep",
              "pelmora: d/b.rep: name clash: out/b.rep1.ydk is also the deck file of a/b.rep"],
          (1, 2, 0, 0, 2), decks("out/b.rep", "bomb"), peak=(9.4 * BOMB_MIB + 64) * MIB),
     Case("a bomb over the whole budget", {"b.rep": "bomb", "x.rep": "two"},
-         ["--memory", bodies(2), "b.rep", "x.rep"], 1,
+         ["--memory", bodies(2)] + NO_DECK_LIMIT + ["b.rep", "x.rep"], 1,
          [too_large_over_budget("b.rep", "%d MiB" % (2 * BOMB_MIB))], (1, 2, 0, 0, 1),
          decks("x.rep", "two"), peak=2 * BOMB_MIB * MIB),
     # A body of 4 GiB within the limit has a worst case of 16 GiB, over any budget here.

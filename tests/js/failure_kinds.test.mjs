@@ -23,6 +23,27 @@ test('a decoder that gets no memory is too large, and says so', async () => {
     assert.equal(roomy.readReplay(bytes).outcome, 'converted');
 });
 
+test('decks whose text is over the cap are too large, and none is given', async (t) => {
+    const converter = await createConverter();
+    // [name, file, options, message]: the default cap of 4 MiB over a deck of 24 MiB of text,
+    // and a cap lowered below a real deck's
+    const cases = [
+        ['the default cap', 'js/big-second-deck.rep', undefined,
+            'too large: the text of its decks is over the limit of 4194304 bytes'],
+        ['a cap of 100 bytes', 'page/two-decks.rep', { maxDeckSize: 100 },
+            'too large: the text of its decks is over the limit of 100 bytes'],
+    ];
+    for (const [name, file, options, message] of cases) {
+        await t.test(name, async () => {
+            const result = converter.readReplay(await caseBytes(file), options);
+            assert.equal(result.outcome, 'too-large');
+            assert.equal(result.tooLarge, 'deck-limit');
+            assert.equal(result.message, message);
+            assert.deepEqual(result.decks, []);
+        });
+    }
+});
+
 test('the body limit is judged by the header', async (t) => {
     const converter = await createConverter();
     const cases = [

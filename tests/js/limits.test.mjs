@@ -13,6 +13,8 @@ import {
 const converter = await createConverter();
 // Room for the big deck's 8 MiB body, none for its 24 MiB text.
 const SMALL_MEMORY = 32 * MIB;
+// The big deck's text is over the default cap, which is not what these rows are about.
+const NO_DECK_LIMIT = 0xffffffff;
 
 function nativeReport(file, limit) {
     return nativeReports(limit).replays.find((replay) => replay.file === file);
@@ -82,7 +84,7 @@ test('a deck whose text gets no memory is write-failed, and says which', async (
     ];
     for (const [file, outcome, message] of cases) {
         await t.test(file, async () => {
-            const result = small.readReplay(await caseBytes(file));
+            const result = small.readReplay(await caseBytes(file), { maxDeckSize: NO_DECK_LIMIT });
             assert.equal(result.outcome, outcome);
             assert.equal(result.message, typeof message === 'string' ? message : message(result));
             const [made, unmade] = result.decks;
@@ -96,7 +98,8 @@ test('a deck whose text gets no memory is write-failed, and says which', async (
         });
     }
     await t.test('with the memory for it', async () => {
-        const result = converter.readReplay(await caseBytes('js/big-second-deck.rep'));
+        const result = converter.readReplay(await caseBytes('js/big-second-deck.rep'),
+            { maxDeckSize: NO_DECK_LIMIT });
         assert.equal(result.outcome, 'converted');
         assert.deepEqual(Buffer.from(result.decks[1].text),
             await readFile(casePath('decks/big-second-deck.rep2.ydk')));
@@ -109,7 +112,8 @@ test('a file that gets no memory is too large, and the converter goes on', async
     const result = small.readReplay(new Uint8Array(20 * MIB));
     assert.deepEqual(result, {
         outcome: 'too-large', declaredBodyBytes: null, unpackedBodyBytes: null, declaredDecks: null,
-        decks: [], message: 'too large: no memory for a file of 20971520 bytes',
+        decks: [], tooLarge: 'file-memory',
+        message: 'too large: no memory for a file of 20971520 bytes',
     });
     assert.equal(small.testOnlyBytesInUse(), inUse);
     assert.equal(small.readReplay(await caseBytes('page/two-decks.rep')).outcome, 'converted');

@@ -37,6 +37,7 @@ enum : unsigned {
     WINDOW_MIN = 64,
     WORKER_TAKE_MAX = 8,
     HAND_OVER_SIZE = 16, // jobs the producer makes before it hands them over
+    OTHER_THREADS = 3,   // beside the workers: the main thread, the producer, the signals' thread
 };
 
 // The work a worker takes from the queue at once, and that one awake may have waiting before
@@ -114,7 +115,7 @@ static ConvertSettings SettingsOf(const Options& options) {
 
 Batch::Batch(const Options& options, unsigned jobs, RunStop* stop)
     : options_(options), jobs_(jobs), stop_(stop), settings_(SettingsOf(options)),
-      budget_(options.memory ? options.memory : DefaultMemoryBudget(), stop),
+      budget_(options.memory ? options.memory : DefaultMemoryBudget(jobs + OTHER_THREADS), stop),
       slots_(new TempSlot[jobs + 1]), stage_(options, settings_, &claims_, &slots_[jobs], stop),
       window_(std::max<size_t>(WINDOW_MIN, size_t(WINDOW_PER_JOB) * jobs)) {}
 
@@ -391,6 +392,14 @@ int Batch::Run() {
 }
 
 int RunBatch(const Options& options, unsigned jobs, RunStop* stop) {
-    Batch batch(options, jobs, stop);
+    // Under a small address space limit, fewer workers, so that their stacks leave room for the
+    // replays; said when the number was asked for.
+    unsigned fitting = WorkersThatFit(jobs, OTHER_THREADS);
+    if (fitting < jobs && options.jobs) {
+        fprintf(stderr, "pelmora: %u %s rather than %u: the memory this process may use holds no "
+                        "more of their stacks\n",
+                fitting, fitting == 1 ? "worker" : "workers", jobs);
+    }
+    Batch batch(options, fitting, stop);
     return batch.Run();
 }

@@ -44,23 +44,38 @@ void WriteDeck(DeckResult* deck, const char* text, const ConvertSettings& settin
     }
 }
 
+// The codes of every deck, for the JSON report; false, with none kept, when the memory for
+// them cannot be had.
+static bool KeepCodes(ReplayJob* job, const ReplayReport& report) {
+    for (uint32_t i = 0; i < report.deckCount; i++) {
+        const DeckRecord& record = report.decks[i];
+        DeckResult& deck = job->decks[i];
+        if (!CopyCodes(record.mainCodes, record.mainCount, &deck.mainCodes) ||
+            !CopyCodes(record.extraCodes, record.extraCount, &deck.extraCodes)) {
+            for (uint32_t j = 0; j <= i; j++) {
+                std::vector<uint32_t>().swap(job->decks[j].mainCodes);
+                std::vector<uint32_t>().swap(job->decks[j].extraCodes);
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
 static void TakeDecks(ReplayJob* job, const ReplayReport& report, const ConvertSettings& settings,
                       TempSlot* slot) {
+    if (settings.keepCodes && !KeepCodes(job, report)) {
+        job->outcome = REPLAY_TOO_LARGE;
+        job->tooLarge = TOO_LARGE_NO_REPORT_MEMORY;
+        job->deckCount = 0;
+        return;
+    }
     for (uint32_t i = 0; i < report.deckCount; i++) {
         const DeckRecord& record = report.decks[i];
         DeckResult& deck = job->decks[i];
         deck.path = job->deckBase;
         deck.path.resize(job->deckBase.size() + DECK_SUFFIX_LENGTH);
         WriteDeckSuffix(&deck.path[job->deckBase.size()], i + 1);
-        if (settings.keepCodes &&
-            (!CopyCodes(record.mainCodes, record.mainCount, &deck.mainCodes) ||
-             !CopyCodes(record.extraCodes, record.extraCount, &deck.extraCodes))) {
-            std::vector<uint32_t>().swap(deck.mainCodes);
-            std::vector<uint32_t>().swap(deck.extraCodes);
-            deck.state = DECK_WRITE_FAILED;
-            deck.error = ENOMEM;
-            continue;
-        }
         if (settings.dryRun) {
             deck.state =
                 settings.keepExisting && IsKeptFile(deck.path) ? DECK_KEPT : DECK_NOT_WRITTEN;

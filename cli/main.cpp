@@ -35,7 +35,7 @@ static int FinishStandardOutput() {
 
 int main(int argc, char** argv) {
     HoldStandardStreams();
-    MapLargeBlocksApart();
+    FitProcessToMemory();
     // Names in the locale's encoding stay readable on standard error; the rest is quoted.
     setlocale(LC_CTYPE, "");
     Options options;

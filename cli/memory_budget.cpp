@@ -68,7 +68,15 @@ void MemoryBudget::Interrupt() {
     freed_.notify_all();
 }
 
-uint64_t DefaultMemoryBudget() {
-    uint64_t half = UsableMemory() / 2;
+uint64_t DefaultMemoryBudget(unsigned threads) {
+    uint64_t usable = UsableMemory();
+    uint64_t room = uint64_t(threads) * THREAD_STACK_SIZE + PROCESS_ROOM;
+    uint64_t half = usable > room ? (usable - room) / 2 : 0;
     return half >= MIB ? half & ~(MIB - 1) : half;
+}
+
+unsigned WorkersThatFit(unsigned workers, unsigned otherThreads) {
+    uint64_t stacks = UsableMemory() / 4 / THREAD_STACK_SIZE;
+    uint64_t fit = stacks > otherThreads ? stacks - otherThreads : 1;
+    return workers < fit ? workers : unsigned(fit);
 }

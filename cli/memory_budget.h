@@ -46,5 +46,10 @@ class MemoryBudget {
     unsigned waiting_ = 0;
 };
 
-// The default budget: half of what the process may use, rounded down to whole MiB.
-uint64_t DefaultMemoryBudget();
+// The default budget: half of what the process may use once the stacks of `threads` threads and
+// its own room are set aside, rounded down to whole MiB.
+uint64_t DefaultMemoryBudget(unsigned threads);
+
+// `workers`, or fewer, so that their stacks and those of `otherThreads` more take at most a
+// quarter of what the process may use; at least 1.
+unsigned WorkersThatFit(unsigned workers, unsigned otherThreads);

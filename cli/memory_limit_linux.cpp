@@ -4,6 +4,7 @@
 #include "memory_limit.h"
 
 #include <malloc.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 
@@ -122,7 +123,17 @@ uint64_t UsableMemory() {
 // glibc raises its threshold for mapping a block apart each time such a block is freed, up to
 // 32 MiB, after which every worker's arena keeps the largest tables it ever held; a threshold
 // that is set stays where it is.
-void MapLargeBlocksApart() {
+void FitProcessToMemory() {
     enum { LARGE_BLOCK = 128 * 1024 };
     mallopt(M_MMAP_THRESHOLD, LARGE_BLOCK);
+    struct rlimit addressSpace;
+    if (getrlimit(RLIMIT_AS, &addressSpace) == 0 && addressSpace.rlim_cur != RLIM_INFINITY) {
+        mallopt(M_ARENA_MAX, 1);
+    }
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) == 0) {
+        pthread_attr_setstacksize(&attributes, THREAD_STACK_SIZE);
+        pthread_setattr_default_np(&attributes);
+        pthread_attr_destroy(&attributes);
+    }
 }

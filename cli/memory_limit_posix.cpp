@@ -19,5 +19,5 @@ uint64_t UsableMemory() {
     return usable;
 }
 
-// The system's allocator is left as it is.
-void MapLargeBlocksApart() {}
+// The system's allocator and thread stacks are left as they are.
+void FitProcessToMemory() {}

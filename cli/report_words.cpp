@@ -49,7 +49,12 @@ static std::string TooLargeMessage(const ReplayJob& job) {
         return "too large: memory ran out unpacking a body of " +
                std::to_string(job.declaredBodySize) + " bytes";
     case TOO_LARGE_NO_FILE_MEMORY:
+        if (job.memoryNeed == 0) {
+            return "too large: memory ran out before it could be read";
+        }
         return "too large: no memory for a file of " + std::to_string(job.fileSize) + " bytes";
+    case TOO_LARGE_NO_REPORT_MEMORY:
+        return "too large: no memory to keep its codes for the JSON report";
     default:
         return "too large: no memory for a body of " + std::to_string(job.declaredBodySize) +
                " bytes";

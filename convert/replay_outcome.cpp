@@ -11,13 +11,14 @@ const char* ReplayOutcomeWord(ReplayOutcome outcome) {
 }
 
 static const char* const TOO_LARGE_WORDS[] = {
-    "none", "body-limit", "deck-limit", "body-memory", "decoder-memory", "file-memory", "budget",
+    "none",           "body-limit",  "deck-limit", "body-memory",
+    "decoder-memory", "file-memory", "budget",     "report-memory",
 };
-static_assert(sizeof TOO_LARGE_WORDS / sizeof *TOO_LARGE_WORDS == TOO_LARGE_OVER_BUDGET + 1,
+static_assert(sizeof TOO_LARGE_WORDS / sizeof *TOO_LARGE_WORDS == TOO_LARGE_NO_REPORT_MEMORY + 1,
               "a word for each reason");
 
 const char* TooLargeReasonWord(TooLargeReason reason) {
-    return reason <= TOO_LARGE_OVER_BUDGET ? TOO_LARGE_WORDS[reason] : "unknown";
+    return reason <= TOO_LARGE_NO_REPORT_MEMORY ? TOO_LARGE_WORDS[reason] : "unknown";
 }
 
 int IsUnpackFailure(ReplayOutcome outcome) {

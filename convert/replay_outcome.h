@@ -28,6 +28,7 @@ enum TooLargeReason : uint32_t {
     TOO_LARGE_NO_DECODER_MEMORY, // the decoder got no memory for its tables
     TOO_LARGE_NO_FILE_MEMORY,    // no load buffer of its file's size could be had
     TOO_LARGE_OVER_BUDGET,       // its worst case is over a front end's whole memory budget
+    TOO_LARGE_NO_REPORT_MEMORY,  // no memory for what a front end keeps of it for its report
 };
 
 // The outcome's word, as in reports and page states: "converted", "not-a-replay", ...

@@ -4,17 +4,37 @@ whatever its stream holds; a stream that runs out inside the probe stays damaged
 import os
 import re
 import resource
+import subprocess
+import time
 import unittest
 
-from pelmora_harness import ScratchTestCase, decks_of, files_below, run_pelmora
+from pelmora_harness import PELMORA, ScratchTestCase, decks_of, files_below, run_pelmora
 
 SANITIZED = bool(os.environ.get("PELMORA_SANITIZED"))
-# Room for the process and one worker, not for the decoder's two 6.3 MB tables.
-ADDRESS_SPACE = 40000 * 1024
+MIB = 1 << 20
 
 
-def limit_address_space():
-    resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE, ADDRESS_SPACE))
+def set_address_space(size):
+    return lambda: resource.setrlimit(resource.RLIMIT_AS, (size, size))
+
+
+def idle_address_space():
+    """The address space of `pelmora -j 1` waiting for its first path, under a limit, as the
+    process then keeps one allocator arena."""
+    process = subprocess.Popen([PELMORA, "-j", "1", "--dry-run", "-"], stdin=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, preexec_fn=set_address_space(1 << 30))
+    try:
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            with open("/proc/%d/status" % process.pid) as status:
+                fields = dict(line.split(":", 1) for line in status if ":" in line)
+            if int(fields["Threads"]) >= 4:
+                return int(fields["VmSize"].split()[0]) * 1024
+            time.sleep(0.01)
+        raise AssertionError("pelmora did not start its worker")
+    finally:
+        process.stdin.close()
+        process.wait(timeout=30)
 
 
 class FailureKindTest(ScratchTestCase):
@@ -44,6 +64,8 @@ class FailureKindTest(ScratchTestCase):
             ("in a folder after a good replay", ["in"], dict(wide, **{"in/a.rep": "two"})),
             ("in a folder before a good replay", ["in"], dict(wide, **{"in/z.rep": "two"})),
         ]
+        # Room for the process and a replay, not for the decoder's table of 6.3 MB.
+        limit = set_address_space(idle_address_space() + 4 * MIB)
         for name, arguments, files in cases:
             with self.subTest(name):
                 self.setUp()
@@ -54,7 +76,7 @@ class FailureKindTest(ScratchTestCase):
                         decks.update(decks_of(good, "two"))
                     run = self.check(files, arguments, 1, [re.compile(
                         r"^pelmora: in/wide\.rep: too large: memory ran out unpacking a body of "
-                        r"\d+ bytes$")], decks, limit_address_space)
+                        r"\d+ bytes$")], decks, limit)
                     self.assertEqual(run.counts()[3:], (0, 1), "failed, never skipped")
                 finally:
                     self.tearDown()

@@ -4,6 +4,7 @@ space too small for every worker, and a million paths of files that are not ther
 each case is run through the real command, its peak memory read from the kernel by GNU time
 (not by this test, whose child would count this test's own pages at the fork), except in the
 sanitizer builds."""
+import json
 import os
 import re
 import resource
@@ -66,13 +67,25 @@ def too_large_over_budget(path, budget):
                       r"budget of %s \(--memory\)$" % (re.escape(path), re.escape(budget)))
 
 
+def as_nobody_with_threads(count):
+    """Runs as nobody (root is not held to RLIMIT_NPROC) with room for `count` processes and
+    threads of that user: GNU time and the command, and count - 2 threads of the command."""
+    def limit():
+        os.setgid(65534)
+        os.setuid(65534)
+        resource.setrlimit(resource.RLIMIT_NPROC, (count, count))
+    return limit
+
+
 def meminfo(available_kib):
     return "MemTotal:       99999999 kB\nMemAvailable:   %d kB\nCached:  1 kB\n" % available_kib
 
 
 BOMBS = {"b%d.rep" % i: "bomb" for i in range(8)}
 MISSING = 1000000
-WITHIN_4G = ["--max-body-size", "4G", "h.rep"]
+# One worker: the default budget is half of what is left once its stack, the other three
+# threads' and the process's own 16 MiB are set aside (1 MiB a stack).
+WITHIN_4G = ["-j", "1", "--max-body-size", "4G", "h.rep"]
 BOMB_DECKS = {deck: "bomb" for name in BOMBS for deck in decks(name, "bomb")}
 # The bombs' deck texts are over the default cap; these rows are about the budget.
 NO_DECK_LIMIT = ["--max-deck-size", "1G"]
@@ -108,11 +121,11 @@ CASES = [
          [too_large_over_budget("b.rep", "%d MiB" % (2 * BOMB_MIB))], (1, 2, 0, 0, 1),
          decks("x.rep", "two"), peak=2 * BOMB_MIB * MIB),
     # A body of 4 GiB within the limit has a worst case of 16 GiB, over any budget here.
-    Case("the default budget: half of MemAvailable", {"h.rep": "huge"}, WITHIN_4G, 1,
-         [too_large_over_budget("h.rep", "50 MiB")], (0, 0, 0, 0, 1),
+    Case("the default budget: half of MemAvailable, less the process's room", {"h.rep": "huge"},
+         WITHIN_4G, 1, [too_large_over_budget("h.rep", "40 MiB")], (0, 0, 0, 0, 1),
          root={"proc/meminfo": meminfo(100 * 1024), "proc/self/cgroup": "0::/\n"}),
     Case("the default budget: a cgroup v1 group and the group above it",
-         {"h.rep": "huge"}, WITHIN_4G, 1, [too_large_over_budget("h.rep", "40 MiB")],
+         {"h.rep": "huge"}, WITHIN_4G, 1, [too_large_over_budget("h.rep", "30 MiB")],
          (0, 0, 0, 0, 1),
          root={"proc/meminfo": meminfo(10 << 20),
                "proc/self/cgroup": "5:cpu,cpuacct:/a/b\n4:memory:/a/b\n0::/\n",
@@ -121,7 +134,7 @@ CASES = [
                "sys/fs/cgroup/memory/a/memory.limit_in_bytes": "%d\n" % (100 * MIB),
                "sys/fs/cgroup/memory/a/memory.usage_in_bytes": "%d\n" % (20 * MIB)}),
     Case("the default budget: cgroup v2 memory.max less memory.current, up the hierarchy",
-         {"h.rep": "huge"}, WITHIN_4G, 1, [too_large_over_budget("h.rep", "30 MiB")],
+         {"h.rep": "huge"}, WITHIN_4G, 1, [too_large_over_budget("h.rep", "20 MiB")],
          (0, 0, 0, 0, 1),
          root={"proc/meminfo": meminfo(10 << 20), "proc/self/cgroup": "0::/a/b\n",
                "sys/fs/cgroup/a/b/memory.max": "max\n",
@@ -129,21 +142,28 @@ CASES = [
                "sys/fs/cgroup/a/memory.max": "%d\n" % (70 * MIB),
                "sys/fs/cgroup/a/memory.current": "%d\n" % (10 * MIB)}),
     Case("the default budget: half of RLIMIT_AS", {"h.rep": "huge"}, WITHIN_4G, 1,
-         [too_large_over_budget("h.rep", "1 GiB")],
+         [too_large_over_budget("h.rep", "1014 MiB")],
          (0, 0, 0, 0, 1), limit=address_space(2 << 30)),
-    Case("an address space that holds only some workers", {"r%02d.rep" % i: "two" for i in range(40)},
+    # A quarter of 256 MiB holds the stacks of 64 threads: 61 workers and the other three.
+    Case("a small address space holds fewer workers than asked for",
+         {"r%02d.rep" % i: "two" for i in range(40)},
+         ["-j", "200"] + ["r%02d.rep" % i for i in range(40)], 0,
+         ["pelmora: 61 workers rather than 200: the memory this process may use holds no more "
+          "of their stacks"], (40, 80, 0, 0, 0),
+         {deck: "two" for i in range(40) for deck in decks("r%02d.rep" % i, "two")},
+         limit=address_space(256 * MIB)),
+    Case("a process limit that holds only some workers", {"r%02d.rep" % i: "two" for i in range(40)},
          ["-j", "200"] + ["r%02d.rep" % i for i in range(40)], 0,
          [re.compile(r"^pelmora: only \d+ of 200 workers could be started \(Resource "
                      r"temporarily unavailable\); going on with them$")], (40, 80, 0, 0, 0),
          {deck: "two" for i in range(40) for deck in decks("r%02d.rep" % i, "two")},
-         limit=address_space(1000000 * 1024)),
+         limit=as_nobody_with_threads(40)),
     Case("a million paths of missing files on standard input", {}, ["-j", "16", "-"], 1, MISSING,
          (0, 0, 0, 0, MISSING), stdin=b"".join(b"missing-%07d.rep\n" % i for i in range(MISSING)),
          peak=32 * MIB, only_peak=True),
-    # Each thread's stack is as large as RLIMIT_STACK, more than the address space leaves.
-    Case("an address space that holds no worker", {"x.rep": "two"}, ["x.rep"], 1,
+    Case("a process limit that holds no thread", {"x.rep": "two"}, ["x.rep"], 1,
          ["pelmora: no worker could be started: Resource temporarily unavailable"], None,
-         limit=address_space(1 << 30, stack=2 << 30)),
+         limit=as_nobody_with_threads(2)),
 ]
 
 
@@ -172,6 +192,8 @@ class ResourceTest(ScratchTestCase):
                 tempfile.NamedTemporaryFile("r") as peak:
             stdin.write(case.stdin)
             stdin.seek(0)
+            # GNU time opens it again, perhaps as nobody.
+            os.chmod(peak.name, 0o666)
             status = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak.name, PELMORA] +
                                     case.arguments, cwd=self.scratch, env=env, stdin=stdin,
                                     stdout=subprocess.DEVNULL, stderr=stderr,
@@ -213,6 +235,18 @@ class ResourceTest(ScratchTestCase):
     def assertPeak(self, case, peak):
         if case.peak and not SANITIZED:
             self.assertLess(peak, case.peak)
+
+    @unittest.skipIf(SANITIZED, "a sanitizer reserves more address space than the limit leaves")
+    def test_every_good_replay_converts_under_an_address_space_limit(self):
+        names = self.place_batch(200)
+        for limit in (256 * MIB, 64 * MIB, 32 * MIB):
+            with self.subTest(limit=limit):
+                run = subprocess.run([PELMORA, "-j", "32", "--json", "--dry-run"] + names,
+                                     cwd=self.scratch, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, preexec_fn=address_space(limit))
+                self.assertEqual(run.returncode, 0, run.stderr.decode()[-2000:])
+                outcomes = {json.loads(line)["outcome"] for line in run.stdout.splitlines()}
+                self.assertEqual(outcomes, {"converted"})
 
     def test_hostile_cases(self):
         for case in CASES:

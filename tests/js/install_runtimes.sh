@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the runtimes the package is tested on besides the machine's Node.js (Node.js 22, 24
-# and 26, Bun, Deno) into WORK/runtimes from tests/js/runtimes/package-lock.json: each
-# package's install script, approved in its package.json's allowScripts, brings the binary from
-# the npm registry. Then asks each binary its version, so that one left without it stops here.
+# and 26, Bun, Deno), and Yarn 1, into WORK/runtimes from
+# tests/js/runtimes/package-lock.json: each runtime's install script, approved in its
+# package.json's allowScripts, brings the binary from the npm registry. Then asks each binary
+# its version, so that one left without it stops here.
 # Usage: install_runtimes.sh SOURCE_DIR WORK
 set -euo pipefail
 

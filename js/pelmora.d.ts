@@ -1,5 +1,6 @@
 // The package's API: a converter over the WebAssembly core, and the deck files' names. The
-// arrays it gives are copies, each over an ArrayBuffer of its own (TypeScript 5.7 or later).
+// arrays it gives are copies, each over an ArrayBuffer of its own: typed-array generics, which
+// TypeScript has from 5.7 on; pelmora-ts5.0.d.ts is this file without them, for 5.0 to 5.6.
 
 /** What became of a replay: the command's JSON words, those the package can give. */
 export type Outcome =
@@ -88,10 +89,12 @@ export interface ReplayResult {
 
 export interface Converter {
     /**
-     * Reads one replay file's bytes. Bad bytes never throw: they give an outcome. Throws a
-     * TypeError when `bytes` is not a Uint8Array or an option is wrong.
+     * Reads one replay file's bytes: a Uint8Array or a Buffer, an ArrayBuffer or a
+     * SharedArrayBuffer whole, or the bytes any other typed array or DataView views, as
+     * TextDecoder reads them. Bad bytes never throw: they give an outcome. Throws a TypeError
+     * when `bytes` is none of these, when its buffer is detached, or when an option is wrong.
      */
-    readReplay(bytes: Uint8Array, options?: ReadOptions): ReplayResult;
+    readReplay(bytes: ArrayBufferLike | ArrayBufferView, options?: ReadOptions): ReplayResult;
 }
 
 /**

@@ -52,3 +52,7 @@ if [[ -f $root/js/package-lock.json ]]; then
     echo "js/package-lock.json sha256: $(sha256sum "$root/js/package-lock.json" | cut -d ' ' -f 1)"
     echo "  for the package's tests only, never shipped: $(lock_packages "$root/js/package-lock.json")"
 fi
+if [[ -f $root/tests/js/runtimes/package-lock.json ]]; then
+    echo "tests/js/runtimes/package-lock.json sha256: $(sha256sum "$root/tests/js/runtimes/package-lock.json" | cut -d ' ' -f 1)"
+    echo "  the runtimes and the Yarn 1 the package is tested on, never shipped: $(lock_packages "$root/tests/js/runtimes/package-lock.json")"
+fi

@@ -33,12 +33,69 @@ const TEXTS = BODY + 1;
 const TEXT_LENGTHS = TEXTS + MAX_DECK_RECORDS;
 const BLOCK_WORDS = TEXT_LENGTHS + MAX_DECK_RECORDS;
 
-const typedArrayName = Object.getOwnPropertyDescriptor(
-    Object.getPrototypeOf(Uint8Array.prototype), Symbol.toStringTag).get;
+// The built-in getters read a value's internal slots, whatever realm made it (a worker's, a vm
+// context's) and whatever properties it fakes.
+function getters(prototype, names) {
+    return names.map((name) => Object.getOwnPropertyDescriptor(prototype, name).get);
+}
+const TYPED_ARRAY = Object.getPrototypeOf(Uint8Array.prototype);
+const [typedArrayName] = getters(TYPED_ARRAY, [Symbol.toStringTag]);
+const VIEW_SLOTS = ['buffer', 'byteOffset', 'byteLength'];
+const TYPED_ARRAY_SLOTS = getters(TYPED_ARRAY, VIEW_SLOTS);
+const DATA_VIEW_SLOTS = getters(DataView.prototype, VIEW_SLOTS);
+// SharedArrayBuffer is missing from a page that is not cross-origin isolated.
+const BUFFER_LENGTHS = [ArrayBuffer, globalThis.SharedArrayBuffer]
+    .filter((kind) => typeof kind === 'function')
+    .map((kind) => getters(kind.prototype, ['byteLength'])[0]);
 
-// A Uint8Array, or a Buffer, of this realm or another (a worker's, a vm context's).
+// A Uint8Array, or a Buffer, of this realm or another.
 function isUint8Array(value) {
     return typedArrayName.call(value) === 'Uint8Array';
+}
+
+// The byte length of an ArrayBuffer or a SharedArrayBuffer, or -1 for anything else.
+function bufferLength(value) {
+    for (const byteLength of BUFFER_LENGTHS) {
+        try {
+            return byteLength.call(value);
+        } catch {
+            // Not a buffer of this kind.
+        }
+    }
+    return -1;
+}
+
+// A detached buffer has no bytes and takes no view; an empty one that is not detached takes one.
+function isDetached(buffer) {
+    if (bufferLength(buffer) !== 0) {
+        return false;
+    }
+    try {
+        new Uint8Array(buffer);
+        return false;
+    } catch {
+        return true;
+    }
+}
+
+// The bytes `value` holds, as TextDecoder reads them, in a Uint8Array over them: an
+// ArrayBuffer or a SharedArrayBuffer whole, a typed array (a Buffer among them) or a DataView
+// as the bytes it views. Checked before the core is given anything, so that a detached buffer
+// takes none of its memory.
+function replayBytes(value, where) {
+    const slots = !ArrayBuffer.isView(value) ? null
+        : typedArrayName.call(value) === undefined ? DATA_VIEW_SLOTS : TYPED_ARRAY_SLOTS;
+    const buffer = slots ? slots[0].call(value) : value;
+    if (bufferLength(buffer) === -1) {
+        throw new TypeError(`${where}: the replay's bytes must be a Uint8Array, an ArrayBuffer ` +
+            'or another ArrayBufferView');
+    }
+    if (isDetached(buffer)) {
+        throw new TypeError(`${where}: the replay's buffer is detached (transferred or ` +
+            'closed), so its bytes are gone');
+    }
+    return slots ? new Uint8Array(buffer, slots[1].call(value), slots[2].call(value))
+        : new Uint8Array(buffer);
 }
 
 // `options` as given, or {} when left out; any name but `known` is a mistake.
@@ -146,6 +203,7 @@ function makeConverter(core) {
         if (!isUint8Array(bytes)) {
             throw new TypeError(`${where}: the replay's bytes must be a Uint8Array`);
         }
+        replayBytes(bytes, where);
         const { maxBodySize = DEFAULT_MAX_BODY_SIZE, maxDeckSize = defaultMaxDeckSize } =
             checkOptions(options, ['maxBodySize', 'maxDeckSize'], where);
         return {
@@ -154,7 +212,8 @@ function makeConverter(core) {
         };
     }
 
-    function readReplay(bytes, options) {
+    function readReplay(value, options) {
+        const bytes = replayBytes(value, 'readReplay');
         const limits = replayArguments(bytes, options, 'readReplay');
 
         const loadBuffer =

@@ -1,8 +1,12 @@
 // What the package's tests share: the paths of the build (JS_CONFIG), the replays of
-// write_cases.sh and the native core's reports on them.
+// write_cases.sh and the native core's reports on them, the READMEs' examples, and a script
+// run on the runtime the tests run on.
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
+import { promisify } from 'node:util';
 
 export const CONFIG = JSON.parse(readFileSync(process.env.JS_CONFIG, 'utf8'));
 export const DEFAULT_MAX_BODY_SIZE = 256 * 1024 * 1024;
@@ -37,4 +41,41 @@ export function comparable(result) {
                 ? deck.text : Buffer.from(deck.text).toString('latin1'),
         })),
     };
+}
+
+// The ```js blocks of `text` under the heading `heading`, up to the next heading of its level.
+function codeBlocks(text, heading) {
+    const start = `\n${text}`.indexOf(`\n${heading}\n`);
+    assert.notEqual(start, -1, `no heading ${heading}`);
+    const level = heading.split(' ')[0];
+    const end = text.indexOf(`\n${level} `, start + heading.length + 2);
+    const section = text.slice(start, end === -1 ? undefined : end);
+    return Array.from(section.matchAll(/\n```js\n([\s\S]*?)\n```\n/g), (match) => match[1] + '\n');
+}
+
+// The examples of the project's README and of the package's, as installed.
+export async function readmeExamples() {
+    const readme = await readFile(path.join(CONFIG.source_dir, 'README.md'), 'utf8');
+    const packageReadme =
+        await readFile(path.join(CONFIG.scratch_dir, 'node_modules/pelmora/README.md'), 'utf8');
+    return [...codeBlocks(readme, '## The JavaScript package'),
+        ...codeBlocks(packageReadme, '# pelmora')];
+}
+
+const run = promisify(execFile);
+
+// The runtime these tests run on, as a name for their scratch folders: deno, bun or node-X.Y.Z.
+export const RUNTIME = 'Deno' in globalThis ? 'deno'
+    : process.versions.bun !== undefined ? 'bun' : `node-${process.versions.node}`;
+
+// `script` with `args`, run by the runtime these tests run on: { stdout, stderr }, or a
+// rejection with the exit code. Deno runs a script only with its permissions given.
+export function runScript(script, args, options) {
+    const before = 'Deno' in globalThis ? ['run', '--allow-all'] : [];
+    return run(process.execPath, [...before, script, ...args], options);
+}
+
+// A tool's script run by the machine's node, whatever runtime the tests run on.
+export function runTool(script, args, options) {
+    return run(CONFIG.node, [script, ...args], options);
 }

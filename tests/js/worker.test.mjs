@@ -24,7 +24,9 @@ test(`${WORKERS} workers convert the table at once as the main thread does`, asy
     const replays = await Promise.all(files.map((file) => caseBytes(file)));
     const workers = Array.from({ length: WORKERS },
         () => new Worker(new URL('./worker_convert.mjs', import.meta.url)));
+    const listening = Promise.all(workers.map((worker) => once(worker, 'message')));
     try {
+        assert.deepEqual(await listening, workers.map(() => ['listening']));
         const results = await Promise.all(workers.map(async (worker) => {
             const converted = [];
             for (const bytes of replays) {

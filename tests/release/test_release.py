@@ -285,7 +285,8 @@ def npm_version():
 
 class JavaScriptPackageTest(unittest.TestCase):
     FILES = ["LICENSE", "README.md", "browser.js", "converter.js", "node.js", "package.json",
-             "pelmora.d.ts", "pelmora.js", "pelmora.wasm", "replay_messages.js"]
+             "pelmora-ts5.0.d.ts", "pelmora.d.ts", "pelmora.js", "pelmora.wasm",
+             "replay_messages.js"]
     # Converts each replay named on the command line, writing its deck files beside it.
     CONVERT = """
 import { readFileSync, writeFileSync } from 'node:fs';
@@ -316,7 +317,9 @@ for (const path of process.argv.slice(2)) {
         self.assertEqual((manifest["name"], manifest["version"], manifest["type"]),
                          ("pelmora", npm_version(), "module"))
         self.assertEqual(manifest["exports"]["."],
-                         {"types": "./pelmora.d.ts", "node": "./node.js", "default": "./browser.js"})
+                         {"types@<5.7": "./pelmora-ts5.0.d.ts", "types": "./pelmora.d.ts",
+                          "node": "./node.js", "default": "./browser.js"})
+        self.assertEqual(manifest["engines"], {"node": ">=20"})
 
     def test_installed_it_writes_the_deck_files_of_a_replay(self):
         with tempfile.TemporaryDirectory() as work:

@@ -1,0 +1,110 @@
+// pelmora.d.ts without its typed-array generics, for TypeScript 5.0 to 5.6, which have none
+// (package.json sends them here): the same API, whose arrays are each over an ArrayBuffer of
+// their own all the same.
+
+/** What became of a replay: the command's JSON words, those the package can give. */
+export type Outcome =
+    | 'converted'
+    | 'damaged'
+    | 'not-a-replay'
+    | 'short-body'
+    | 'too-large'
+    | 'write-failed';
+
+export interface ConverterOptions {
+    /**
+     * The most bytes the converter's WebAssembly memory may grow to: a whole number from
+     * 16 MiB (16777216) to 2 GiB (2147483648), used in 64 KiB pages. Default 2 GiB.
+     */
+    maxMemory?: number;
+}
+
+export interface ReadOptions {
+    /**
+     * A body declared over this many bytes is not reserved: the replay is `too-large`, whatever
+     * its stream holds, unless the stream fails within its first 64 KiB (`not-a-replay` or
+     * `damaged`). A whole number from 0 to 4294967295, which reserves any body. Default
+     * 268435456 (256 MiB).
+     */
+    maxBodySize?: number;
+    /**
+     * A replay whose decks' texts take more than this many bytes in all is `too-large`, and
+     * none of its decks is given. A whole number from 0 to 4294967295. Default 4194304
+     * (4 MiB); a real deck's text is under 2 KB.
+     */
+    maxDeckSize?: number;
+}
+
+/** Why a replay is `too-large`. */
+export type TooLargeReason =
+    | 'body-limit'
+    | 'deck-limit'
+    | 'body-memory'
+    | 'decoder-memory'
+    | 'file-memory';
+
+interface DeckCodes {
+    /** 1 for the first deck of the replay, up to 4. */
+    number: 1 | 2 | 3 | 4;
+    /** The main deck's card codes, in their order in the replay. */
+    main: Uint32Array;
+    /** The extra deck's card codes. */
+    extra: Uint32Array;
+}
+
+/** A deck with its deck file's bytes. */
+export interface MadeDeck extends DeckCodes {
+    /** The deck file's exact bytes, as the Windows program writes them. */
+    text: Uint8Array;
+    state: 'made';
+    message: null;
+}
+
+/** A deck read from the body whose text could not be built. */
+export interface UnmadeDeck extends DeckCodes {
+    text: null;
+    state: 'write-failed';
+    /** Why, in words. */
+    message: string;
+}
+
+export type Deck = MadeDeck | UnmadeDeck;
+
+export interface ReplayResult {
+    outcome: Outcome;
+    /** The header's body size; null when the file got no memory at all. */
+    declaredBodyBytes: number | null;
+    /** The body's bytes that unpacked good; null when the file got no memory at all. */
+    unpackedBodyBytes: number | null;
+    /** 2 or 4, or 0 when the body ends before its deck count; null as above. */
+    declaredDecks: number | null;
+    /** The decks read whole, in order. */
+    decks: Deck[];
+    /** Why it is `too-large`: over `maxBodySize` or `maxDeckSize`, or no memory for its
+     * body, the decoder's tables or the file; null for any other outcome. */
+    tooLarge: TooLargeReason | null;
+    /** One line in words when the outcome is not `converted`, else null. */
+    message: string | null;
+}
+
+export interface Converter {
+    /**
+     * Reads one replay file's bytes: a Uint8Array or a Buffer, an ArrayBuffer or a
+     * SharedArrayBuffer whole, or the bytes any other typed array or DataView views, as
+     * TextDecoder reads them. Bad bytes never throw: they give an outcome. Throws a TypeError
+     * when `bytes` is none of these, when its buffer is detached, or when an option is wrong.
+     */
+    readReplay(bytes: ArrayBufferLike | ArrayBufferView, options?: ReadOptions): ReplayResult;
+}
+
+/**
+ * Loads the core into a converter of its own. Rejects with a TypeError when an option is
+ * wrong.
+ */
+export function createConverter(options?: ConverterOptions): Promise<Converter>;
+
+/**
+ * The name of deck `number` (1 to 4) of the replay named `replayName`, as the Windows program
+ * names it: the whole name, the number, ".ydk". Throws a TypeError for anything else.
+ */
+export function deckFileName(replayName: string, number: number): string;

@@ -16,7 +16,8 @@ enum : size_t {
 
 // The smallest of the limits the system puts on this process's memory, in bytes; UINT64_MAX
 // when it tells none. On Linux its files are read below the folder PELMORA_SYSTEM_ROOT names
-// when that is set (the tests' stand-in for /proc and /sys), else below /.
+// when that is set and the build runs the tests (their stand-in for /proc and /sys), else
+// below /.
 uint64_t UsableMemory();
 
 // Keeps what the process takes beside the replays small and known: every thread's stack

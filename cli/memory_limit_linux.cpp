@@ -13,7 +13,7 @@
 #include <string>
 
 static std::string SystemRoot() {
-    const char* root = getenv("PELMORA_SYSTEM_ROOT");
+    const char* root = PELMORA_SYSTEM_ROOT_HOOK ? getenv("PELMORA_SYSTEM_ROOT") : nullptr;
     return root ? root : "";
 }
 

@@ -251,6 +251,17 @@ class DebianPackageTest(unittest.TestCase):
         symbols = subprocess.run(["objdump", "-t", self.command], capture_output=True, text=True)
         self.assertIn("no symbols", symbols.stdout + symbols.stderr)
 
+    def test_command_is_hardened(self):
+        # Control-flow protection is left out: Debian 12's C start files carry no note of it,
+        # so no program linked there can have it.
+        result = subprocess.run(["hardening-check", "--nocfprotection", self.command],
+                                capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_command_reads_no_test_hook(self):
+        with open(self.command, "rb") as binary:
+            self.assertNotIn(b"PELMORA_SYSTEM_ROOT", binary.read())
+
     def test_unpacked_command_writes_the_deck_files_of_a_replay(self):
         with tempfile.TemporaryDirectory() as work:
             for decks in ("two", "four"):

@@ -93,9 +93,8 @@ static BenchReplays MakeWideContextReplays(const std::string& root) {
 
 // The peak of `-j WIDE_JOBS --memory WIDE_BUDGET --dry-run` over `path`.
 static uint64_t WideRunPeak(const std::string& path) {
-    return MeasureCommandPeak({PELMORA_COMMAND, "-q", "-j", std::to_string(WIDE_JOBS),
-                               "--memory", std::to_string(WIDE_BUDGET / KIB) + "K", "--dry-run",
-                               path});
+    return MeasureCommandPeak({PELMORA_COMMAND, "-q", "-j", std::to_string(WIDE_JOBS), "--memory",
+                               std::to_string(WIDE_BUDGET / KIB) + "K", "--dry-run", path});
 }
 
 static void RunPelmora(benchmark::State& state, uint32_t jobs, const std::string* folder) {

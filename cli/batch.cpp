@@ -396,8 +396,9 @@ int RunBatch(const Options& options, unsigned jobs, RunStop* stop) {
     // replays; said when the number was asked for.
     unsigned fitting = WorkersThatFit(jobs, OTHER_THREADS);
     if (fitting < jobs && options.jobs) {
-        fprintf(stderr, "pelmora: %u %s rather than %u: the memory this process may use holds no "
-                        "more of their stacks\n",
+        fprintf(stderr,
+                "pelmora: %u %s rather than %u: the memory this process may use holds no "
+                "more of their stacks\n",
                 fitting, fitting == 1 ? "worker" : "workers", jobs);
     }
     Batch batch(options, fitting, stop);

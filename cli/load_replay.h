@@ -1,4 +1,5 @@
-// Reading one replay file: opened, its header read first, so that its memory can be reserved, then its load buffer: the file's bytes, then LOAD_TAIL_SIZE zero bytes.
+// Reading one replay file: opened, its header read first, so that its memory can be reserved, then
+// its load buffer: the file's bytes, then LOAD_TAIL_SIZE zero bytes.
 #pragma once
 
 #include "file_read_posix.h"

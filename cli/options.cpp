@@ -92,19 +92,11 @@ static std::string QuotedWord(const std::string& word) {
 
 // One option that takes a value: sets it and gives false with `*error` on a bad one.
 static bool TakeValue(char letter, const char* value, Options* options, std::string* error) {
-    if (letter == 'B') {
-        if (!ParseSize(value, &options->maxBodySize)) {
-            *error = std::string("the body size limit must be a number of bytes, with K, M or G "
-                                 "after it, not ") +
-                     QuotedWord(value);
-            return false;
-        }
-        return true;
-    }
-    if (letter == 'T') {
-        if (!ParseSize(value, &options->maxDeckSize)) {
-            *error = std::string("the deck size limit must be a number of bytes, with K, M or G "
-                                 "after it, not ") +
+    if (letter == 'B' || letter == 'T') {
+        bool body = letter == 'B';
+        if (!ParseSize(value, body ? &options->maxBodySize : &options->maxDeckSize)) {
+            *error = std::string("the ") + (body ? "body" : "deck") +
+                     " size limit must be a number of bytes, with K, M or G after it, not " +
                      QuotedWord(value);
             return false;
         }
@@ -161,9 +153,9 @@ struct LongOption {
 };
 
 static const LongOption LONG_OPTIONS[] = {
-    {"output-dir", 'o'}, {"jobs", 'j'},          {"no-clobber", 'n'}, {"null", '0'},
-    {"quiet", 'q'},      {"json", 'J'},          {"dry-run", 'D'},    {"help", 'h'},
-    {"version", 'V'},    {"max-body-size", 'B'}, {"memory", 'M'},     {"follow", 'L'},
+    {"output-dir", 'o'},    {"jobs", 'j'},          {"no-clobber", 'n'}, {"null", '0'},
+    {"quiet", 'q'},         {"json", 'J'},          {"dry-run", 'D'},    {"help", 'h'},
+    {"version", 'V'},       {"max-body-size", 'B'}, {"memory", 'M'},     {"follow", 'L'},
     {"max-deck-size", 'T'},
 };
 

@@ -31,8 +31,12 @@ bool PathSource::Next(SourcePath* next) {
         if (walk_) {
             FoundFile found;
             if (walk_->Next(&found)) {
-                *next = {std::move(found.path), std::move(found.relative), true, found.error,
-                         found.link, false};
+                *next = {std::move(found.path),
+                         std::move(found.relative),
+                         true,
+                         found.error,
+                         found.link,
+                         false};
                 return true;
             }
             walk_.reset();

@@ -33,8 +33,8 @@ struct ReplayJob {
     std::string deckBase; // the deck files are deckBase + "N.ydk"
     std::string claimKey;
     bool inFolder = false;
-    bool firstClaim = false; // no earlier replay of the run has this deckBase
-    int pathError = 0;       // a folder of the walk, or standard input, could not be read
+    bool firstClaim = false;   // no earlier replay of the run has this deckBase
+    int pathError = 0;         // a folder of the walk, or standard input, could not be read
     bool link = false;         // a symbolic link met in a walk, not followed: skipped
     bool leavesOutput = false; // its path goes up (".."), out of the output folder
 

@@ -12,7 +12,8 @@ int OpenRegularFile(const char* path, uint64_t* size, int* error) {
 
 int OpenRegularFileAt(int folder, const char* path, bool followLink, uint64_t* size, int* error) {
     // Without O_NONBLOCK a FIFO would hold the open until a writer came.
-    int fd = openat(folder, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    int fd =
+        openat(folder, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
     struct stat status;
     if (fd < 0) {
         *error = errno;
@@ -21,8 +22,7 @@ int OpenRegularFileAt(int folder, const char* path, bool followLink, uint64_t* s
             return -1;
         }
         // A socket is refused by open itself (ENXIO), before fstat could say what it is.
-        if (*error == ENXIO && fstatat(folder, path, &status, 0) == 0 &&
-            !S_ISREG(status.st_mode)) {
+        if (*error == ENXIO && fstatat(folder, path, &status, 0) == 0 && !S_ISREG(status.st_mode)) {
             *error = NOT_REGULAR_FILE;
         }
         return -1;

@@ -105,8 +105,7 @@ int LzmaUncompressGood(unsigned char* dest, size_t destLen, const unsigned char*
         return result;
     }
     DecoderSnapshot snapshot;
-    snapshot.probs =
-        static_cast<CLzmaProb*>(DecoderAlloc(decoder.numProbs * sizeof(CLzmaProb)));
+    snapshot.probs = static_cast<CLzmaProb*>(DecoderAlloc(decoder.numProbs * sizeof(CLzmaProb)));
     if (!snapshot.probs) {
         // No room for a second table: one decoding without steps, and the bisection after it.
         LzmaDec_FreeProbs(&decoder, &allocator);

@@ -19,12 +19,13 @@ OptionsResult Parse(const std::vector<std::string>& words, Options* options, std
     return ParseOptions(int(line.size()), argv.data(), options, error);
 }
 
-// The flags set, as their letters: n, 0, q, then J for --json and D for --dry-run.
+// The flags set, as their letters: n, 0, q, L, then J for --json and D for --dry-run.
 std::string FlagsOf(const Options& options) {
     std::string flags;
     flags += options.noClobber ? "n" : "";
     flags += options.nulSeparated ? "0" : "";
     flags += options.quiet ? "q" : "";
+    flags += options.followLinks ? "L" : "";
     flags += options.json ? "J" : "";
     flags += options.dryRun ? "D" : "";
     return flags;
@@ -69,7 +70,13 @@ const RunCase RUN_CASES[] = {
     {"a_second_double_dash_is_a_path", {"--", "--", "x"}, {"--", "x"}, "", 0, ""},
     {"a_lone_dash_is_a_path", {"-", "x"}, {"-", "x"}, "", 0, ""},
     {"every_flag", {"-n0q", "--json", "--dry-run", "x"}, {"x"}, "", 0, "n0qJD"},
-    {"every_long_flag", {"--no-clobber", "--null", "--quiet", "x"}, {"x"}, "", 0, "n0q"},
+    {"every_long_flag",
+     {"--no-clobber", "--null", "--quiet", "--follow", "x"},
+     {"x"},
+     "",
+     0,
+     "n0qL"},
+    {"follow_grouped", {"-Lq", "x"}, {"x"}, "", 0, "qL"},
     {"the_most_jobs", {"-j1024", "x"}, {"x"}, "", 1024, ""},
     {"jobs_with_leading_zeros", {"-j", "0007", "x"}, {"x"}, "", 7, ""},
 };
@@ -94,6 +101,7 @@ struct SizeCase {
     std::vector<std::string> words;
     uint64_t maxBodySize;
     uint64_t memory;
+    uint64_t maxDeckSize = 4 << 20;
 };
 
 void PrintTo(const SizeCase& c, std::ostream* out) {
@@ -108,6 +116,8 @@ const SizeCase SIZE_CASES[] = {
     {"no_body_at_all", {"--max-body-size", "0", "x"}, 0, 0},
     {"the_most_gib_in_64_bits", {"--memory", "17179869183G", "x"}, 256 << 20, ~0ull << 30},
     {"the_most_bytes_in_64_bits", {"--memory", "18446744073709551615", "x"}, 256 << 20, ~0ull},
+    {"a_deck_size_limit", {"--max-deck-size", "64K", "x"}, 256 << 20, 0, 64 << 10},
+    {"no_deck_text_at_all", {"--max-deck-size=0", "x"}, 256 << 20, 0, 0},
 };
 
 class SizeOptions : public testing::TestWithParam<SizeCase> {};
@@ -119,6 +129,7 @@ TEST_P(SizeOptions, AreBytes) {
     ASSERT_EQ(Parse(c.words, &options, &error), OPTIONS_RUN) << error;
     EXPECT_EQ(options.maxBodySize, c.maxBodySize);
     EXPECT_EQ(options.memory, c.memory);
+    EXPECT_EQ(options.maxDeckSize, c.maxDeckSize);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SizeOptions, testing::ValuesIn(SIZE_CASES), CaseName<SizeCase>);
@@ -191,6 +202,9 @@ const BadCase BAD_CASES[] = {
     {"a_negative_size",
      {"--max-body-size=-1", "x"},
      "the body size limit must be a number of bytes, with K, M or G after it, not '-1'"},
+    {"a_deck_size_in_words",
+     {"--max-deck-size", "lots", "x"},
+     "the deck size limit must be a number of bytes, with K, M or G after it, not 'lots'"},
     {"a_size_without_its_value", {"x", "--memory"}, "'--memory' needs a value"},
     {"no_short_form_of_a_size", {"-M5", "x"}, "unknown option '-M'"},
 };

@@ -48,7 +48,8 @@ const MemoryCase CASES[] = {
     {"widest_context", Context(8, 4)},
 #endif
     {"damaged", Damaged()},
-    {"four_decks_damaged", [] {
+    {"four_decks_damaged",
+     [] {
          ReplayDescription d = Damaged();
          d.options = 0x20;
          return d;
@@ -88,7 +89,8 @@ TEST_P(DecoderMemoryFaults, AreTooLargeNeverBadData) {
             DecoderMemory().failFrom = failFrom;
             Read read = ReadUnder(file, limit);
             EXPECT_EQ(DecoderMemory().live, 0) << "every table returned";
-            if (read.report.outcome == REPLAY_TOO_LARGE && clean.report.outcome != REPLAY_TOO_LARGE) {
+            if (read.report.outcome == REPLAY_TOO_LARGE &&
+                clean.report.outcome != REPLAY_TOO_LARGE) {
                 EXPECT_EQ(read.report.tooLarge, TOO_LARGE_NO_DECODER_MEMORY);
                 EXPECT_EQ(read.body, nullptr);
                 EXPECT_EQ(read.report.deckCount, 0u);

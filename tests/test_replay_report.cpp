@@ -138,8 +138,8 @@ TEST_P(Report, GivesTheOutcomeTheSizesAndTheDecksRead) {
     uint32_t declared = LoadWord32(&file[16]);
     EXPECT_EQ(report.declaredBodySize, declared);
     TooLargeReason reason = c.outcome != REPLAY_TOO_LARGE ? TOO_LARGE_NONE
-                            : declared > c.maxBodySize   ? TOO_LARGE_OVER_LIMIT
-                                                         : TOO_LARGE_NO_BODY_MEMORY;
+                            : declared > c.maxBodySize    ? TOO_LARGE_OVER_LIMIT
+                                                          : TOO_LARGE_NO_BODY_MEMORY;
     EXPECT_STREQ(TooLargeReasonWord(report.tooLarge), TooLargeReasonWord(reason));
     if (c.outcome == REPLAY_TOO_LARGE) {
         EXPECT_EQ(unpacked, nullptr);

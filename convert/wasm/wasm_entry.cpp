@@ -28,8 +28,7 @@ static_assert(sizeof(void*) == 4, "converter.js reads pointers as 32-bit words")
 static_assert(REPLAY_CONVERTED == 0 && REPLAY_TOO_LARGE == 4 && REPLAY_WRITE_FAILED == 6,
               "the outcomes converter.js decides on, by their numbers");
 static_assert(offsetof(ReplayReport, outcome) == 0 && offsetof(ReplayReport, deckCount) == 16 &&
-                  offsetof(ReplayReport, tooLarge) == 20 &&
-                  offsetof(ReplayReport, decks) == 24,
+                  offsetof(ReplayReport, tooLarge) == 20 && offsetof(ReplayReport, decks) == 24,
               "the report's words as converter.js reads them");
 static_assert(sizeof(DeckRecord) == 16 && offsetof(DeckRecord, mainCodes) == 4 &&
                   offsetof(DeckRecord, extraCount) == 8 && offsetof(DeckRecord, extraCodes) == 12,

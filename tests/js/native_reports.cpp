@@ -55,12 +55,12 @@ std::string Report(const char* path, uint32_t maxBodySize) {
     ReplayReport report;
     uint8_t* body = ReadReplay(loadBuffer, length, maxBodySize, &report);
     FreeLoadBuffer(loadBuffer);
-    std::string json =
-        "{\"file\":" + JsonString(path) + ",\"outcome\":\"" + ReplayOutcomeWord(report.outcome) +
-        "\",\"declaredBodyBytes\":" + std::to_string(report.declaredBodySize) +
-        ",\"unpackedBodyBytes\":" + std::to_string(report.producedBodySize) +
-        ",\"declaredDecks\":" + std::to_string(report.declaredDeckCount) +
-        ",\"tooLarge\":\"" + TooLargeReasonWord(report.tooLarge) + "\",\"decks\":[";
+    std::string json = "{\"file\":" + JsonString(path) + ",\"outcome\":\"" +
+                       ReplayOutcomeWord(report.outcome) +
+                       "\",\"declaredBodyBytes\":" + std::to_string(report.declaredBodySize) +
+                       ",\"unpackedBodyBytes\":" + std::to_string(report.producedBodySize) +
+                       ",\"declaredDecks\":" + std::to_string(report.declaredDeckCount) +
+                       ",\"tooLarge\":\"" + TooLargeReasonWord(report.tooLarge) + "\",\"decks\":[";
     for (uint32_t i = 0; i < report.deckCount; i++) {
         const DeckRecord& record = report.decks[i];
         char* text = BuildDeckText(&record);

@@ -8,7 +8,7 @@ import { memoryBudget, poolSize } from './memory_budget.js';
 import { NAME_CLASH } from './outcome_words.js';
 import { WORDS, preferredLanguage } from './page_words.js';
 import { createReplayList } from './replay_list.js';
-import { savedNames } from './saved_names.js';
+import { createSavedNames } from './saved_names.js';
 
 const ZIP_NAME = 'pelmora-decks.zip';
 // A saved file's URL outlives the click that starts the saving by this long.
@@ -19,7 +19,7 @@ const page = {
     pool: null,
     list: null, // the replays listed, and those waiting for their rows
     claimedPaths: new Set(), // replays whose deck files are offered, by path
-    names: null, // the saved names, until the list changes
+    names: createSavedNames(), // the names deck files are saved under, until the list is cleared
     total: 0, // replays handed to the pool since the list was cleared
     batchStart: 0, // rows there were when the batch in hand started
     batchStartedAt: 0,
@@ -29,10 +29,6 @@ const page = {
 
 function byId(id) {
     return document.getElementById(id);
-}
-
-function offeredReplays() {
-    return page.list.rows.filter((replay) => replay.decks.some((deck) => deck.zipPath));
 }
 
 function offeredDecks() {
@@ -49,7 +45,8 @@ function offeredDecks() {
 
 // Deck files are named after the replay, so a second replay of the same path would offer
 // files of the same names: it is a name clash, as for the command, and its texts are let go.
-function offerDecks(replay) {
+// The others' decks get their saved names here, before their row is made.
+function offerDecks(replay, item) {
     if (!replay.decks.some((deck) => deck.text)) {
         return;
     }
@@ -63,12 +60,13 @@ function offerDecks(replay) {
         return;
     }
     page.claimedPaths.add(replay.path);
-    page.names = null;
-    for (const deck of replay.decks) {
-        if (deck.text) {
-            deck.zipPath = replay.path + deck.suffix;
-        }
-    }
+    const offered = replay.decks.filter((deck) => deck.text);
+    const { names, shortened } = page.names.offer(item, offered.map((deck) => deck.suffix));
+    offered.forEach((deck, i) => {
+        deck.savedName = names[i];
+        deck.zipPath = replay.path + deck.suffix;
+    });
+    replay.shortened = shortened;
 }
 
 function running() {
@@ -110,8 +108,9 @@ function rowsAdded() {
 function receiveResults(results) {
     const replays = [];
     for (const { item, result } of results) {
-        const replay = { ...result, path: item.path, name: item.name, clashed: false };
-        offerDecks(replay);
+        const replay = { ...result, path: item.path, name: item.name, clashed: false,
+            shortened: null };
+        offerDecks(replay, item);
         replays.push(replay);
     }
     page.list.add(replays);
@@ -126,6 +125,7 @@ function convert(items) {
             page.batchStartedAt = performance.now();
         }
         page.total += items.length;
+        page.names.enter(items);
         page.pool.convert(items);
     }
     showBatchState();
@@ -136,17 +136,13 @@ function showFound(count) {
     showBatchState();
 }
 
-// A deck file's bytes get a URL only when its link is used, under the name decided then.
+// A deck file's bytes get a URL only when its link is used.
 function prepareLink(link) {
     const replay = page.list.rows[Number(link.dataset.replay)];
     const deck = replay.decks[Number(link.dataset.deck) - 1];
-    if (!page.names) {
-        page.names = savedNames(offeredReplays().map((r) => ({
-            name: r.name, path: r.path, decks: r.decks.filter((d) => d.zipPath) })));
-    }
     const url = URL.createObjectURL(new Blob([deck.text], { type: 'application/octet-stream' }));
     link.href = url;
-    link.download = page.names.get(deck);
+    link.download = deck.savedName;
     setTimeout(() => URL.revokeObjectURL(url), URL_SECONDS * 1000);
 }
 
@@ -169,7 +165,7 @@ function downloadAll() {
 function clearList() {
     page.list.clear();
     page.claimedPaths.clear();
-    page.names = null;
+    page.names.clear();
     page.total = page.batchStart = 0;
     page.note = '';
     page.pool.clear();

@@ -36,6 +36,32 @@ window.madeUrls = 0;
 const make = URL.createObjectURL.bind(URL);
 URL.createObjectURL = (blob) => { window.madeUrls++; return make(blob); };
 """
+# Opens the first save link's menu on every frame until told to stop, as a user who saves a
+# deck while the rest of the batch is still being listed.
+USE_FIRST_LINK_SCRIPT = """
+window.firstLinkUses = 0;
+const use = () => {
+    if (window.stopFirstLinkUses) {
+        return;
+    }
+    const link = document.querySelector('#replays a.save');
+    if (link) {
+        link.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true }));
+        window.firstLinkUses++;
+    }
+    requestAnimationFrame(use);
+};
+requestAnimationFrame(use);
+"""
+# The names the save links of rows `from` to `to` save under, each link's menu opened first.
+SAVED_NAMES_SCRIPT = """
+const [from, to] = arguments;
+return Array.from(document.querySelectorAll('#replays .replay')).slice(from, to).flatMap((row) =>
+    Array.from(row.querySelectorAll('a.save'), (link) => {
+        link.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true }));
+        return link.download;
+    }));
+"""
 # Keeps every text the batch line shows from here on.
 WATCH_BATCH_SCRIPT = """
 const text = document.getElementById('progress-text');
@@ -256,7 +282,7 @@ class FolderTest(PageTestCase):
         self.browser.pick([self.event], input_id="pick-folder")
         self.check_rows_zip_and_names()
 
-    def test_a_later_drop_of_the_same_name_gives_both_their_folders(self):
+    def test_a_later_drop_of_the_same_name_keeps_the_earlier_saved_name(self):
         first, second = self.dir / "first", self.dir / "second"
         for folder, seed in ((first / "a", "3"), (second / "b", "4")):
             folder.mkdir(parents=True)
@@ -267,7 +293,7 @@ class FolderTest(PageTestCase):
         self.browser.drop_paths([second])
         self.browser.wait_for_rows(2)
         self.assertEqual([self.browser.download_deck(row, 0)[0] for row in (0, 1)],
-                         ["a_game.rep1.ydk", "b_game.rep1.ydk"])
+                         ["game.rep1.ydk", "b_game.rep1.ydk"])
 
 
 class BatchTest(PageTestCase):
@@ -285,8 +311,11 @@ class BatchTest(PageTestCase):
             new MutationObserver(() => { if (!progress.hidden) window.progressShown++; })
                 .observe(progress, { attributes: true });
         """)
+        driver.execute_script(USE_FIRST_LINK_SCRIPT)
         self.browser.pick(replays)
         rows = self.browser.wait_for_rows(BATCH_SIZE, filled=False)
+        driver.execute_script("window.stopFirstLinkUses = true; window.madeUrls = 0")
+        self.assertGreater(driver.execute_script("return window.firstLinkUses"), 0)
         self.assertGreater(driver.execute_script("return window.progressShown"), 0)
         self.assertEqual({row["state"] for row in rows}, {"converted"})
         self.assertEqual([row["path"] for row in rows], [replay.name for replay in replays])
@@ -306,6 +335,13 @@ class BatchTest(PageTestCase):
         self.assertEqual(self.browser.download_deck(7, 0)[1], expected["replay0007.rep1.ydk"])
         self.assertEqual(self.browser.download_all(), expected)
         self.assertEqual(driver.execute_script("return window.madeUrls"), 3)
+
+        # A link used while rows were still being listed took no name from the later ones.
+        late = BATCH_SIZE - 100
+        self.browser.fill_rows(late, BATCH_SIZE)
+        self.assertEqual(driver.execute_script(SAVED_NAMES_SCRIPT, late, BATCH_SIZE),
+                         [f"replay{i:04}.rep{n}.ydk" for i in range(late, BATCH_SIZE)
+                          for n in (1, 2)])
 
 
 class LanguageTest(PageTestCase):

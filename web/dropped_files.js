@@ -1,5 +1,5 @@
 // The replays a drop or a picker brings: each a File with the path the page shows for it,
-// relative to a dropped or chosen folder. Folders are walked in name order and their deck
+// which starts with the name of the folder dropped or chosen ("round1/game.rep"). Folders are walked in name order and their deck
 // files left out; a file dropped or chosen by itself is always tried, whatever its name.
 
 function isDeckFile(name) {
@@ -59,7 +59,7 @@ async function walkFolder(folder, prefix, found, onFound) {
     try {
         entries = await readAllEntries(folder);
     } catch (error) {
-        found.push(unreadable(prefix || folder.name, folder.name));
+        found.push(unreadable(prefix.slice(0, -1), folder.name));
         return;
     }
     entries.sort(byName);
@@ -96,7 +96,7 @@ export function droppedFiles(dataTransfer, onFound) {
         const found = [];
         for (const { folder, file } of taken) {
             if (folder) {
-                await walkFolder(folder, '', found, onFound);
+                await walkFolder(folder, folder.name + '/', found, onFound);
             } else if (file) {
                 found.push({ file, path: file.name, name: file.name });
             }
@@ -113,7 +113,7 @@ export function pickedFiles(fileList) {
 export function pickedFolder(fileList) {
     const found = [];
     for (const file of fileList) {
-        const path = file.webkitRelativePath.split('/').slice(1).join('/') || file.name;
+        const path = file.webkitRelativePath || file.name;
         if (!isDeckFile(file.name)) {
             found.push({ file, path, name: file.name });
         }

@@ -251,7 +251,8 @@ class FolderTest(PageTestCase):
 
     def setUp(self):
         super().setUp()
-        self.event = self.dir / "event"
+        self.base = self.dir / "in"
+        self.event = self.base / "event"
         (self.event / "round1").mkdir(parents=True)
         (self.event / "round2").mkdir()
         replays = [make_replay(self.event / "round1" / "game.rep", "--seed", "1"),
@@ -259,20 +260,22 @@ class FolderTest(PageTestCase):
                    make_replay(self.event / "top.rep", "--options", "0x20")]
         (self.event / "round2" / "game.rep1.ydk").write_bytes(b"an old deck file\r\n")
         (self.event / "notes.txt").write_bytes(NOT_A_REPLAY)
-        self.expected = native_decks(replays, self.event)
-        self.paths = ["notes.txt", "round1/game.rep", "round2/game.rep", "top.rep"]
+        self.expected = native_decks(replays, self.base)
+        self.paths = ["event/notes.txt", "event/round1/game.rep", "event/round2/game.rep",
+                      "event/top.rep"]
 
     def check_rows_zip_and_names(self):
         rows = self.browser.wait_for_rows(len(self.paths))
         self.assertEqual([row["path"] for row in rows], self.paths)
         self.assertEqual(rows[0]["state"], "not-a-replay")
         self.assertEqual([d["link"] for d in rows[2]["decks"]],
-                         ["Save round2/game.rep1.ydk", "Save round2/game.rep2.ydk"])
+                         ["Save event/round2/game.rep1.ydk", "Save event/round2/game.rep2.ydk"])
         self.assertEqual(self.browser.download_all(), self.expected)
         saved = [self.browser.download_deck(row, 0) for row in (1, 2, 3)]
-        self.assertEqual(saved, [("round1_game.rep1.ydk", self.expected["round1/game.rep1.ydk"]),
-                                 ("round2_game.rep1.ydk", self.expected["round2/game.rep1.ydk"]),
-                                 ("top.rep1.ydk", self.expected["top.rep1.ydk"])])
+        self.assertEqual(saved, [
+            ("event_round1_game.rep1.ydk", self.expected["event/round1/game.rep1.ydk"]),
+            ("event_round2_game.rep1.ydk", self.expected["event/round2/game.rep1.ydk"]),
+            ("top.rep1.ydk", self.expected["event/top.rep1.ydk"])])
 
     def test_a_dropped_folder_is_walked_without_its_deck_files(self):
         self.browser.drop_paths([self.event])
@@ -282,18 +285,34 @@ class FolderTest(PageTestCase):
         self.browser.pick([self.event], input_id="pick-folder")
         self.check_rows_zip_and_names()
 
-    def test_a_later_drop_of_the_same_name_keeps_the_earlier_saved_name(self):
-        first, second = self.dir / "first", self.dir / "second"
-        for folder, seed in ((first / "a", "3"), (second / "b", "4")):
-            folder.mkdir(parents=True)
-            make_replay(folder / "game.rep", "--seed", seed)
-        self.browser.drop_paths([first])
-        self.browser.wait_for_rows(1)
-        self.assertEqual(self.browser.download_deck(0, 0)[0], "game.rep1.ydk")
-        self.browser.drop_paths([second])
-        self.browser.wait_for_rows(2)
-        self.assertEqual([self.browser.download_deck(row, 0)[0] for row in (0, 1)],
-                         ["game.rep1.ydk", "b_game.rep1.ydk"])
+    def test_folders_given_apart_keep_their_names_in_the_paths(self):
+        rounds = [self.event / "round1", self.event / "round2"]
+        expected = native_decks([folder / "game.rep" for folder in rounds], self.event)
+        drop = self.browser.drop_paths
+        pick = lambda paths: self.browser.pick(paths, input_id="pick-folder")
+        # A saved name, once decided, stays: a later replay of the same name gets its path.
+        ways = [("dropped together", [(drop, rounds)],
+                 ["round1_game.rep1.ydk", "round2_game.rep1.ydk"]),
+                ("dropped one after the other", [(drop, rounds[:1]), (drop, rounds[1:])],
+                 ["game.rep1.ydk", "round2_game.rep1.ydk"]),
+                ("chosen one after the other", [(pick, rounds[:1]), (pick, rounds[1:])],
+                 ["game.rep1.ydk", "round2_game.rep1.ydk"])]
+        for way, gifts, names in ways:
+            with self.subTest(way):
+                self.browser.driver.execute_script("document.getElementById('clear').click()")
+                self.browser.wait_for_rows(0)
+                given = 0
+                for give, paths in gifts:
+                    give(paths)
+                    given += len(paths)
+                    rows = self.browser.wait_for_rows(given)
+                self.assertEqual([(row["path"], row["state"]) for row in rows],
+                                 [("round1/game.rep", "converted"),
+                                  ("round2/game.rep", "converted")])
+                self.assertEqual(self.browser.download_all(), expected)
+                saved = [self.browser.download_deck(row, 0) for row in (0, 1)]
+                self.assertEqual(saved, [(names[0], expected["round1/game.rep1.ydk"]),
+                                         (names[1], expected["round2/game.rep1.ydk"])])
 
 
 class BatchTest(PageTestCase):
@@ -455,7 +474,7 @@ class ZipNamesTest(PageTestCase):
                                              "pelmora-decks.zip")
         archive = self.dir / "decks.zip"
         archive.write_bytes(data)
-        expected = [f"{path}{n}.ydk" for path in ("第一轮/录像.rep", "第二回戦/試合.rep")
+        expected = [f"event/{path}{n}.ydk" for path in ("第一轮/录像.rep", "第二回戦/試合.rep")
                     for n in (1, 2)]
         unzip = {"env": {**os.environ, "LC_ALL": "C.UTF-8"}, "text": True}
         listing = run([CONFIG["unzip"], "-l", archive], **unzip).stdout

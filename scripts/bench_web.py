@@ -25,7 +25,6 @@ Each side runs once to warm up, then RUNS times; the medians make the ratios. Li
                                       memory (goal: within the page's budget plus 256 MiB)
 """
 import os
-import re
 import shutil
 import statistics
 import subprocess
@@ -126,33 +125,6 @@ def median_ms(measure, runs):
     return statistics.median([measure() for _ in range(runs + 1)][1:])
 
 
-def renderer_peak_mib(browser):
-    """The largest peak resident memory (VmHWM) of the browser's renderer processes."""
-    parents = {}
-    for stat in Path("/proc").glob("[0-9]*/stat"):
-        try:
-            fields = stat.read_text().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        parents[int(stat.parent.name)] = int(fields[1])
-    top = browser.driver.service.process.pid
-    peak = 0
-    for pid in parents:
-        ancestor = parents.get(pid)
-        while ancestor and ancestor != top:
-            ancestor = parents.get(ancestor)
-        if ancestor != top:
-            continue
-        try:
-            if b"--type=renderer" not in Path(f"/proc/{pid}/cmdline").read_bytes():
-                continue
-            status = Path(f"/proc/{pid}/status").read_text()
-        except OSError:
-            continue
-        peak = max(peak, int(re.search(r"^VmHWM:\s+(\d+) kB", status, re.M).group(1)) // 1024)
-    return peak
-
-
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
@@ -203,7 +175,7 @@ def main():
             browser.open()
             browser.pick(sorted(bombs.iterdir()))
             rows = browser.wait_for_rows(BOMBS, filled=False)
-            bomb_peak = renderer_peak_mib(browser)
+            bomb_peak = browser.renderer_peak_mib()
             bomb_states = [row["state"] for row in rows]
         finally:
             browser.close()

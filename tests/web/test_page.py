@@ -27,6 +27,11 @@ BATCH_SIZE = 5000
 # A File of this many bytes is past the page's cap and is never read.
 PAST_THE_READ_CAP = 257 * 1024 * 1024
 MIB = 1024 * 1024
+# Files read together, each past what may be read ahead, and what the renderer may hold beyond
+# the page's budget: the page itself, and a fresh worker's memory before it says what it is.
+LARGE_FILES = 6
+LARGE_FILE_BYTES = 200 * MIB
+READ_HEADROOM_MIB = 128
 # Shipped with the page when the project has one.
 PROJECT_LICENCE = Path(__file__).resolve().parents[2] / "LICENSE"
 
@@ -529,6 +534,20 @@ class MemoryTest(PageTestCase):
         self.assertIn(f"more memory than the page's budget of {budget // MIB} MiB",
                       rows[1]["message"])
         self.assertGreater(int(rows[1]["declaredBodySize"]), budget // 7)
+
+    def test_large_files_are_read_within_the_budget(self):
+        budget = int(self.browser.driver.execute_script("return document.body.dataset.memoryBudget"))
+        folder = self.dir / "large"
+        folder.mkdir()
+        for i in range(LARGE_FILES):
+            with open(folder / f"large{i}.bin", "wb") as large:  # zeros that take no disk
+                large.truncate(LARGE_FILE_BYTES)
+        replay = make_replay(folder / "replay.rep")
+        self.browser.drop_paths(sorted(folder.iterdir()))
+        rows = self.browser.wait_for_rows(LARGE_FILES + 1, filled=False)
+        self.assertEqual([row["state"] for row in rows],
+                         ["short-body"] * LARGE_FILES + ["converted"])
+        self.assertLessEqual(self.browser.renderer_peak_mib(), budget // MIB + READ_HEADROOM_MIB)
 
     def test_random_files_are_not_replays(self):
         folder = self.dir / "notes"

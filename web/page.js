@@ -61,10 +61,11 @@ function offerDecks(replay, item) {
     }
     page.claimedPaths.add(replay.path);
     const offered = replay.decks.filter((deck) => deck.text);
-    const { names, shortened } = page.names.offer(item, offered.map((deck) => deck.suffix));
+    const { names, zipPaths, shortened } =
+        page.names.offer(item, offered.map((deck) => deck.suffix));
     offered.forEach((deck, i) => {
         deck.savedName = names[i];
-        deck.zipPath = replay.path + deck.suffix;
+        deck.zipPath = zipPaths[i];
     });
     replay.shortened = shortened;
 }

@@ -83,10 +83,13 @@ class CoreTableTest(PageTestCase):
                                  list(range(1, len(report["decks"]) + 1)))
                 for deck in row["decks"]:
                     name = f"{report['file']}{deck['number']}.ydk"
-                    self.assertEqual(deck["link"], f"Save fixtures/{shown(name)}")
                     saved_name, saved = self.browser.download_deck(index, deck["number"] - 1)
                     self.assertEqual(saved, expected_files[deck["number"]], name)
-                    offered[f"fixtures/{name}"] = saved
+                    # The zip holds each under its folders and its own name, made as a link's.
+                    folders, _, own = f"fixtures/{report['file']}".rpartition("/")
+                    own_name = saved_name if folders == "fixtures" else f"{own}{deck['number']}.ydk"
+                    self.assertEqual(deck["link"], f"Save {folders}/{own_name}")
+                    offered[f"{folders}/{own_name}"] = saved
                     saved_names[name] = saved_name
         self.assertEqual(zipped, offered)
         rows = {native[row["path"]]["file"]: row for row in rows}

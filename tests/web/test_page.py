@@ -11,6 +11,7 @@ import subprocess
 import sys
 import unittest
 import urllib.request
+import zipfile
 from pathlib import Path
 
 from selenium.webdriver.common.action_chains import ActionChains
@@ -493,6 +494,40 @@ class ZipNamesTest(PageTestCase):
         for name in expected:
             with self.subTest(name=name):
                 self.assertEqual((out / name).stat().st_mode & 0o777, 0o644)
+
+
+    def test_entries_are_named_as_the_links_and_extract_everywhere(self):
+        # Each replay's name, and the stem of its deck files' names, link and entry alike.
+        stems = {"n" * 250 + ".rep": "n" * 236 + "…", "录" * 83 + ".rep": "录" * 78 + "…",
+                 "m" * 235 + ".rep": "m" * 235 + ".rep", "tab\there\nline.rep": "tab_here_line.rep",
+                 "game\u202Epxe.rep": "game_pxe.rep", 'a\\b:c?d*e"f<g>h|i.rep': "a_b_c_d_e_f_g_h_i.rep",
+                 ".hidden.rep": "_hidden.rep"}
+        shortened = {"n" * 250 + ".rep", "录" * 83 + ".rep"}
+        folder = self.dir / "odd"
+        folder.mkdir()
+        for seed, name in enumerate(sorted(stems), 1):
+            make_replay(folder / name, "--seed", str(seed))
+        self.browser.drop_paths([folder])
+        rows = self.browser.wait_for_rows(len(stems))
+        for index, (row, name) in enumerate(zip(rows, sorted(stems))):
+            with self.subTest(name=name):
+                self.assertEqual("too long for a file name" in row["message"], name in shortened)
+                self.assertEqual(self.browser.download_deck(index, 0)[0], f"{stems[name]}1.ydk")
+
+        _, data = self.browser.download_file("document.getElementById('download-all').click()",
+                                             "pelmora-decks.zip")
+        archive = self.dir / "decks.zip"
+        archive.write_bytes(data)
+        expected = sorted(f"odd/{stem}{n}.ydk" for stem in stems.values() for n in (1, 2))
+        with zipfile.ZipFile(archive) as zipped:
+            self.assertEqual(sorted(zipped.namelist()), expected)
+            zipped.extractall(self.dir / "by-python")
+        unzip = {"env": {**os.environ, "LC_ALL": "C.UTF-8"}, "text": True}
+        run([CONFIG["unzip"], "-q", archive, "-d", self.dir / "by-unzip"], **unzip)
+        for out in ("by-python", "by-unzip"):
+            found = sorted(path.relative_to(self.dir / out).as_posix()
+                           for path in (self.dir / out).rglob("*.ydk"))
+            self.assertEqual(found, expected, out)
 
 
 class OfflineTest(PageTestCase):

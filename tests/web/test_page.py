@@ -542,6 +542,36 @@ class OfflineTest(PageTestCase):
         self.browser.pick([make_replay(self.dir / "offline.rep")])
         self.assertEqual([row["state"] for row in self.browser.wait_for_rows(1)], ["converted"])
 
+    def test_a_new_worker_deletes_only_its_own_old_caches(self):
+        driver = self.browser.driver
+        self.browser.wait_for(lambda: driver.execute_script(
+            "return document.body.dataset.offline === 'ready'"), "the service worker")
+        # Caches of other apps of the origin, and one of an older build of the page's, made
+        # before the page's worker is installed again.
+        own_old = driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            (async () => {
+                const registration = await navigator.serviceWorker.getRegistration();
+                const own = `pelmora ${registration.scope} an-older-build`;
+                for (const name of ['another-app', 'pelmora-of-another-folder', own]) {
+                    await caches.open(name);
+                }
+                await registration.unregister();
+                done(own);
+            })();
+        """)
+        # With no page open the registration goes, and the next load installs the worker anew.
+        driver.get("about:blank")
+        self.browser.open()
+
+        def once_the_older_is_gone():
+            names = driver.execute_async_script("caches.keys().then(arguments[0])")
+            return names if own_old not in names else None
+        names = self.browser.wait_for(once_the_older_is_gone, "the older build's cache to go")
+        self.assertEqual(sorted(name for name in names if not name.startswith("pelmora http")),
+                         ["another-app", "pelmora-of-another-folder"])
+        self.assertEqual(len(names), 3, names)
+
     def test_chromium_finds_the_page_installable(self):
         driver = self.browser.driver
         self.browser.wait_for(lambda: driver.execute_script(

@@ -5,7 +5,7 @@ import { createPool } from './convert_pool.js';
 import { decksZip } from './deck_zip.js';
 import { droppedFiles, pickedFiles, pickedFolder } from './dropped_files.js';
 import { memoryBudget, poolSize } from './memory_budget.js';
-import { NAME_CLASH } from './outcome_words.js';
+import { NAME_CLASH, NOT_A_REPLAY } from './outcome_words.js';
 import { WORDS, preferredLanguage } from './page_words.js';
 import { createReplayList } from './replay_list.js';
 import { createSavedNames } from './saved_names.js';
@@ -92,7 +92,9 @@ function showBatchState() {
     } else if (page.note) {
         text.textContent = page.words[page.note];
     } else {
-        text.textContent = listed ? page.words.summary(listed, offeredDecks().length) : '';
+        const others = page.list.rows.filter((replay) => replay.state === NOT_A_REPLAY).length;
+        text.textContent = listed
+            ? page.words.summary(listed - others, others, offeredDecks().length) : '';
     }
     byId('download-all').disabled = busy || !offeredDecks().length;
     byId('clear').disabled = busy || listed === 0;

@@ -64,13 +64,13 @@ function deckItem(replay, deck, words) {
     const counts = element('span', 'counts');
     head.append(title, ' ', counts);
     const nodes = { deck, item, title, counts, save: null, failed: null, codes: [] };
-    if (deck.zipPath) {
+    if (deck.savedName) {
         const link = element('a', 'save');
         link.href = '#';
         link.dataset.replay = String(replay.index);
         link.dataset.deck = String(deck.number);
         nodes.save = element('span', 'save-word');
-        link.append(nodes.save, ' ', shownName(deck.zipPath));
+        link.append(nodes.save, ' ', shownName(deck.savedName));
         head.append(' ', link);
     } else if (!deck.text && !replay.clashed) {
         item.dataset.state = 'write-failed';

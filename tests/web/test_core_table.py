@@ -88,7 +88,7 @@ class CoreTableTest(PageTestCase):
                     # The zip holds each under its folders and its own name, made as a link's.
                     folders, _, own = f"fixtures/{report['file']}".rpartition("/")
                     own_name = saved_name if folders == "fixtures" else f"{own}{deck['number']}.ydk"
-                    self.assertEqual(deck["link"], f"Save {folders}/{own_name}")
+                    self.assertEqual(deck["link"], f"Save {saved_name}")
                     offered[f"{folders}/{own_name}"] = saved
                     saved_names[name] = saved_name
         self.assertEqual(zipped, offered)

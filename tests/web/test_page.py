@@ -151,7 +151,8 @@ class PickerTest(PageTestCase):
         self.assertEqual(self.browser.download_deck(0, 0),
                          ("repeats.rep1.ydk", expected["repeats.rep1.ydk"]))
         self.assertEqual(self.browser.download_all(), expected)
-        self.assertEqual(self.browser.text("#progress-text"), "4 replays, 8 deck files.")
+        self.assertEqual(self.browser.text("#progress-text"),
+                         "3 replays and 1 file that is not one, 8 deck files.")
 
     def test_the_same_replay_again_is_a_name_clash_until_the_list_is_cleared(self):
         replay = make_replay(self.dir / "final.rep")
@@ -198,11 +199,16 @@ class DropTest(PageTestCase):
     def test_a_drop_of_file_objects_converts_them(self):
         replays = mixed_replays(self.dir / "in")
         expected = native_decks(replays, self.dir / "in")
-        self.browser.drop_bytes([(replay.name, replay.read_bytes()) for replay in replays])
-        rows = self.browser.wait_for_rows(4)
+        self.browser.drop_bytes([(replay.name, replay.read_bytes()) for replay in replays] +
+                                [("empty.rep", b"")])
+        rows = self.browser.wait_for_rows(5)
         self.assertEqual([(row["path"], row["state"]) for row in rows], [
             ("repeats.rep", "converted"), ("four.rep", "converted"), ("cut.rep", "damaged"),
-            ("notes.txt", "not-a-replay")])
+            ("notes.txt", "not-a-replay"), ("empty.rep", "not-a-replay")])
+        self.assertIn("could not be unpacked", rows[3]["message"])
+        self.assertEqual(rows[4]["message"], "The file is empty: it is not a replay.")
+        self.assertEqual(self.browser.text("#progress-text"),
+                         "3 replays and 2 files that are not, 8 deck files.")
         self.assertEqual(self.browser.download_all(), expected)
 
     def test_a_file_too_large_to_read_says_so(self):
@@ -274,8 +280,9 @@ class FolderTest(PageTestCase):
         rows = self.browser.wait_for_rows(len(self.paths))
         self.assertEqual([row["path"] for row in rows], self.paths)
         self.assertEqual(rows[0]["state"], "not-a-replay")
+        # Each link says the name its file is saved under.
         self.assertEqual([d["link"] for d in rows[2]["decks"]],
-                         ["Save event/round2/game.rep1.ydk", "Save event/round2/game.rep2.ydk"])
+                         ["Save event_round2_game.rep1.ydk", "Save event_round2_game.rep2.ydk"])
         self.assertEqual(self.browser.download_all(), self.expected)
         saved = [self.browser.download_deck(row, 0) for row in (1, 2, 3)]
         self.assertEqual(saved, [

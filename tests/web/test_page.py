@@ -444,6 +444,32 @@ class LayoutTest(PageTestCase):
         self.assertIn("Save keys.rep1.ydk", reached)
 
 
+    def test_tab_reaches_every_rows_links_in_order(self):
+        # At a phone's width, a replay, then rows of files that are not replays, taller
+        # together than two screens, then more replays.
+        folder = self.dir / "mixed"
+        folder.mkdir()
+        replays = ["a.rep"] + [f"c{i}.rep" for i in range(1, 6)]
+        for seed, name in enumerate(replays, 1):
+            make_replay(folder / name, "--seed", str(seed))
+        for i in range(30):
+            (folder / f"b{i:02}.txt").write_bytes(NOT_A_REPLAY)
+        driver = self.browser.driver
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": PHONE_WIDTH, "height": 844, "deviceScaleFactor": 1, "mobile": True})
+        self.browser.drop_paths([folder])
+        self.browser.wait_for_rows(len(replays) + 30, filled=False)
+        driver.execute_script("window.scrollTo(0, 0); document.getElementById('clear').focus()")
+        reached = []
+        for _ in range(3 * len(replays)):
+            ActionChains(driver).send_keys(Keys.TAB).perform()
+            focused = driver.switch_to.active_element
+            if "save" not in (focused.get_attribute("class") or ""):
+                break
+            reached.append(focused.text)
+        self.assertEqual(reached, [f"Save {name}{n}.ydk" for name in replays for n in (1, 2)])
+
+
 class AccessibilityTest(PageTestCase):
     """axe-core's default rules over the page after good and bad drops, in both languages."""
 

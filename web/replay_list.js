@@ -1,9 +1,9 @@
 // The list of replays on the page: rows added a slice of time at a time, in the order given;
 // each row's decks filled in when it comes near the screen or near the focus; the words of
 // another language put in place row by row, the rows near the screen first. Rows are grouped,
-// a hundred to a group, and a group away from the screen is left out of the browser's layout
-// and painting (page.css), so that the page answers input and repaints throughout, however
-// long the list.
+// a hundred to a group, each laid out apart from the others (page.css), so that the page
+// answers input and repaints throughout, however long the list; every row stays laid out,
+// and so in the accessibility tree.
 import { fillRow, replayRow, wordRow } from './replay_rows.js';
 
 // Rows are added, or given new words, for at most this long at a time.

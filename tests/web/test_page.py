@@ -6,6 +6,7 @@ WebAssembly, the headers it is served with and the licences it ships. Every deck
 against the one the native converter writes for the same replay."""
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -483,6 +484,26 @@ class AccessibilityTest(PageTestCase):
                 (error) => done([String(error)]));
         """)
         return violations
+
+    def test_every_row_is_in_the_tree_with_its_path_and_state(self):
+        replays = copies_of_replays(self.dir / "in", 500)
+        self.browser.pick(replays)
+        self.browser.wait_for_rows(len(replays), filled=False)
+        nodes = self.browser.driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+        by_id = {node["nodeId"]: node for node in nodes}
+
+        def text(node):
+            if node.get("role", {}).get("value") == "StaticText":
+                return "" if node.get("ignored") else node["name"]["value"]
+            return "".join(text(by_id[child]) for child in node.get("childIds", [])
+                           if child in by_id)
+        heard = set()
+        for node in nodes:
+            if node.get("role", {}).get("value") == "listitem" and not node.get("ignored"):
+                match = re.match(r"(replay\d{4}\.rep)\s*converted", text(node))
+                if match:
+                    heard.add(match.group(1))
+        self.assertEqual(sorted(heard), [replay.name for replay in replays])
 
     def test_no_violation_after_good_and_bad_drops_in_both_languages(self):
         replays = mixed_replays(self.dir / "in")

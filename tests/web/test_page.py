@@ -69,6 +69,53 @@ return Array.from(document.querySelectorAll('#replays .replay')).slice(from, to)
         return link.download;
     }));
 """
+# Counts the files a dropped folder's entries are asked for, and the most asked for at once:
+# the entries' classes are reached through the drop, as the page reaches them.
+COUNT_FILES_ASKED_SCRIPT = """
+window.filesAsked = { now: 0, most: 0, all: 0 };
+const counted = new Set();
+const countFiles = (kind) => {
+    if (counted.has(kind)) {
+        return;
+    }
+    counted.add(kind);
+    const file = kind.file;
+    kind.file = function (resolve, reject) {
+        const asked = window.filesAsked;
+        asked.now++;
+        asked.all++;
+        asked.most = Math.max(asked.most, asked.now);
+        const answered = (then) => (value) => { asked.now--; if (then) then(value); };
+        file.call(this, answered(resolve), answered(reject));
+    };
+};
+const countFolders = (kind) => {
+    if (counted.has(kind)) {
+        return;
+    }
+    counted.add(kind);
+    const createReader = kind.createReader;
+    kind.createReader = function () {
+        const reader = createReader.call(this);
+        const readEntries = reader.readEntries.bind(reader);
+        reader.readEntries = (then, failed) => readEntries((entries) => {
+            for (const entry of entries) {
+                (entry.isDirectory ? countFolders : countFiles)(Object.getPrototypeOf(entry));
+            }
+            then(entries);
+        }, failed);
+        return reader;
+    };
+};
+const getAsEntry = DataTransferItem.prototype.webkitGetAsEntry;
+DataTransferItem.prototype.webkitGetAsEntry = function () {
+    const entry = getAsEntry.call(this);
+    if (entry && entry.isDirectory) {
+        countFolders(Object.getPrototypeOf(entry));
+    }
+    return entry;
+};
+"""
 # Keeps every text the batch line shows from here on.
 WATCH_BATCH_SCRIPT = """
 const text = document.getElementById('progress-text');
@@ -249,14 +296,20 @@ class DropTest(PageTestCase):
                                  "files (.ydk).")
                 self.assertEqual(self.browser.row_count(), 0)
 
-    def test_a_folder_being_read_is_announced_at_once(self):
+    def test_a_folder_is_announced_at_once_and_read_a_slice_at_a_time(self):
         folder = self.dir / "event"
         copies_of_replays(folder, 300)
         self.browser.driver.execute_script(WATCH_BATCH_SCRIPT)
+        self.browser.driver.execute_script(COUNT_FILES_ASKED_SCRIPT)
         self.browser.drop_paths([folder])
         self.browser.wait_for_rows(300, filled=False)
         texts = self.browser.driver.execute_script("return window.batchTexts")
         self.assertTrue(texts[0].startswith("Reading the folder: "), texts[:3])
+        # Chromium answers all the files asked for at once in one task: a slice at a time
+        # keeps each short.
+        asked = self.browser.driver.execute_script("return window.filesAsked")
+        self.assertEqual(asked["all"], 300)
+        self.assertLessEqual(asked["most"], 50)
 
 
 class FolderTest(PageTestCase):

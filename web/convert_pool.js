@@ -44,8 +44,9 @@ function postedBytes(result) {
 // createPool({ size, budget, onReady, onResults, onFailure }): `onReady()` once every worker
 // first has its core; `onResults([{ item, result }])` gets the results in the order their
 // items were given; `onFailure(message)` when a worker cannot run.
-// Gives { convert(items), release(result), clear() }: `release` gives back to the budget what
-// a result the page let go held, `clear` what they all held.
+// Gives { convert(items), release(result), hold(bytes), clear() }: `release` gives back to
+// the budget what a result the page let go held, `hold` counts bytes the page holds beside
+// the results (fewer when negative), `clear` gives back what the results held.
 export function createPool({ size, budget, onReady, onResults, onFailure }) {
     const share = Math.floor(budget / size);
     const workers = [];
@@ -319,6 +320,12 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
         },
         release(result) {
             posted -= postedBytes(result);
+        },
+        hold(bytes) {
+            posted += bytes;
+            if (failure === null && bytes < 0) {
+                dispatch();
+            }
         },
         clear() {
             posted = 0;

@@ -1,8 +1,10 @@
 // The page: takes replays from drops and pickers, has the pool of workers convert them, and
 // lists each with its decks; saves a deck file when its link is used, and all of them as one
-// zip. Keeps its own files for use offline through its service worker.
+// zip, made off the main thread, into the file the user chooses where the browser offers to
+// save it so and otherwise as a download. Keeps its own files for use offline through its
+// service worker.
 import { createPool } from './convert_pool.js';
-import { decksZip } from './deck_zip.js';
+import { makeZip } from './deck_zip.js';
 import { droppedFiles, pickedFiles, pickedFolder } from './dropped_files.js';
 import { memoryBudget, poolSize } from './memory_budget.js';
 import { NAME_CLASH, NOT_A_REPLAY } from './outcome_words.js';
@@ -24,6 +26,7 @@ const page = {
     batchStart: 0, // rows there were when the batch in hand started
     batchStartedAt: 0,
     reading: null, // the files found so far while folders are read
+    zip: null, // { done, total } while the zip is made
     note: '', // what the last drop or pick brought, when it brought nothing
 };
 
@@ -78,10 +81,15 @@ function showBatchState() {
     const progress = byId('progress');
     const text = byId('progress-text');
     const busy = running();
-    progress.hidden = !busy;
-    byId('batch').setAttribute('aria-busy', String(busy || page.reading !== null));
+    const zipping = page.zip !== null;
+    progress.hidden = !busy && !zipping;
+    byId('batch').setAttribute('aria-busy', String(busy || zipping || page.reading !== null));
     const listed = page.list.rows.length;
-    if (busy) {
+    if (zipping) {
+        progress.max = page.zip.total;
+        progress.value = page.zip.done;
+        text.textContent = page.words.zipping(page.zip.done, page.zip.total);
+    } else if (busy) {
         const done = listed - page.batchStart;
         const total = page.total - page.batchStart;
         progress.max = total;
@@ -96,8 +104,8 @@ function showBatchState() {
         text.textContent = listed
             ? page.words.summary(listed - others, others, offeredDecks().length) : '';
     }
-    byId('download-all').disabled = busy || !offeredDecks().length;
-    byId('clear').disabled = busy || listed === 0;
+    byId('download-all').disabled = busy || zipping || !offeredDecks().length;
+    byId('clear').disabled = busy || zipping || listed === 0;
 }
 
 function rowsAdded() {
@@ -156,13 +164,73 @@ function onLinkUsed(event) {
     }
 }
 
-function downloadAll() {
-    const zip = new Blob([decksZip(offeredDecks())], { type: 'application/zip' });
+// The writable of the file the user chooses to save the zip as, where the browser offers its
+// picker; null where it has none or will not show it now, CANCELLED when the user cancels.
+// Asked for at once, while the click that asks for it is still being handled.
+const CANCELLED = 'cancelled';
+
+function chosenZipFile() {
+    if (typeof window.showSaveFilePicker !== 'function') {
+        return Promise.resolve(null);
+    }
+    return window.showSaveFilePicker({ suggestedName: ZIP_NAME,
+        types: [{ description: 'Zip', accept: { 'application/zip': ['.zip'] } }] })
+        .then((handle) => handle.createWritable(),
+            (error) => error.name === 'AbortError' ? CANCELLED : null);
+}
+
+function saveBlob(blob) {
     const link = document.createElement('a');
-    link.href = URL.createObjectURL(zip);
+    link.href = URL.createObjectURL(blob);
     link.download = ZIP_NAME;
     link.click();
     setTimeout(() => URL.revokeObjectURL(link.href), URL_SECONDS * 1000);
+}
+
+// One zip at a time. Every byte it holds in the page (the texts' copies for its worker, the
+// parts not yet written or made into the Blob) is counted in the budget while it is held.
+async function downloadAll() {
+    if (page.zip) {
+        return;
+    }
+    const decks = offeredDecks();
+    const chosen = chosenZipFile();
+    page.zip = { done: 0, total: decks.length };
+    showBatchState();
+    let held = decks.reduce((sum, deck) => sum + deck.text.byteLength, 0);
+    page.pool.hold(held);
+    const parts = [];
+    try {
+        const writable = await chosen;
+        if (writable === CANCELLED) {
+            return;
+        }
+        await makeZip(decks, (done) => {
+            page.zip.done = done;
+            showBatchState();
+        }, async (part) => {
+            page.pool.hold(part.length);
+            held += part.length;
+            if (writable) {
+                await writable.write(part);
+                page.pool.hold(-part.length);
+                held -= part.length;
+            } else {
+                parts.push(part);
+            }
+        });
+        if (writable) {
+            await writable.close();
+        } else {
+            saveBlob(new Blob(parts, { type: 'application/zip' }));
+        }
+    } catch (error) {
+        showWarning(page.words.zipFailed + error.message);
+    } finally {
+        page.pool.hold(-held);
+        page.zip = null;
+        showBatchState();
+    }
 }
 
 function clearList() {

@@ -32,6 +32,8 @@ export const WORDS = {
         progress: (done, total) => `Converting: ${done} of ${total}`,
         reading: (found) => `Reading the folder: ${plural(found, 'file', 'files')} found so far…`,
         nothingFound: 'No replay found: what was given holds no file, or only deck files (.ydk).',
+        zipping: (done, total) => `Making the zip: ${done} of ${plural(total, 'deck file', 'deck files')}…`,
+        zipFailed: 'The zip could not be made: ',
         summary: (replays, others, files) => `${plural(replays, 'replay', 'replays')}` +
             (others ? ` and ${plural(others, 'file that is not one', 'files that are not')}` : '') +
             `, ${plural(files, 'deck file', 'deck files')}.`,
@@ -96,6 +98,8 @@ export const WORDS = {
         progress: (done, total) => `正在转换：${done}/${total}`,
         reading: (found) => `正在读取文件夹：已找到文件 ${found} 个…`,
         nothingFound: '没有找到录像文件：其中没有文件，或只有卡组文件 (.ydk)。',
+        zipping: (done, total) => `正在生成 zip：${done}/${total}…`,
+        zipFailed: 'zip 无法生成：',
         summary: (replays, others, files) => `录像 ${replays} 个，` +
             (others ? `非录像文件 ${others} 个，` : '') + `卡组文件 ${files} 个。`,
         deck: (number) => `卡组 ${number}`,

@@ -4,6 +4,7 @@ phone widths, keyboard use and axe-core's audit, the zip's names as Info-ZIP rea
 page offline and installable, its memory budget against crafted files, a browser without
 WebAssembly, the headers it is served with and the licences it ships. Every deck file is held
 against the one the native converter writes for the same replay."""
+import io
 import os
 import random
 import re
@@ -635,6 +636,58 @@ class ZipNamesTest(PageTestCase):
             found = sorted(path.relative_to(self.dir / out).as_posix()
                            for path in (self.dir / out).rglob("*.ydk"))
             self.assertEqual(found, expected, out)
+
+
+class DownloadAllTest(PageTestCase):
+    def test_one_zip_at_a_time_and_its_progress_shown_meanwhile(self):
+        folder = self.dir / "batch"
+        replays = copies_of_replays(folder, 1000)
+        expected = native_decks(replays, folder)
+        driver = self.browser.driver
+        self.browser.pick(replays)
+        self.browser.wait_for_rows(len(replays), filled=False)
+        driver.execute_script(COUNT_URLS_SCRIPT + WATCH_BATCH_SCRIPT)
+        _, data = self.browser.download_file(
+            "const all = document.getElementById('download-all'); all.click(); all.click();",
+            "pelmora-decks.zip")
+        with zipfile.ZipFile(io.BytesIO(data)) as archive:
+            self.assertEqual({name: archive.read(name) for name in archive.namelist()}, expected)
+        self.browser.wait_for(self.browser.idle, "the zip to be made")
+        self.assertEqual(driver.execute_script("return window.madeUrls"), 1)
+        texts = driver.execute_script("return window.batchTexts")
+        self.assertIn("Making the zip: 1000 of 2000 deck files…", texts)
+        self.assertEqual(texts[-1], "1000 replays, 2000 deck files.")
+
+    def test_it_goes_into_the_file_chosen_where_the_browser_offers_one(self):
+        replays = mixed_replays(self.dir / "in")
+        expected = native_decks(replays, self.dir / "in")
+        driver = self.browser.driver
+        self.browser.pick(replays)
+        self.browser.wait_for_rows(len(replays), filled=False)
+        # The browser's own picker, with the file it gives in the origin's private file system.
+        driver.execute_script(COUNT_URLS_SCRIPT + """
+            window.showSaveFilePicker = async (options) => {
+                window.pickerOptions = options;
+                const folder = await navigator.storage.getDirectory();
+                return folder.getFileHandle(options.suggestedName, { create: true });
+            };
+            document.getElementById('download-all').click();
+        """)
+        self.browser.wait_for(lambda: driver.execute_script(
+            "return window.pickerOptions !== undefined") and self.browser.idle(), "the zip")
+        data = driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            navigator.storage.getDirectory()
+                .then((folder) => folder.getFileHandle('pelmora-decks.zip'))
+                .then((handle) => handle.getFile()).then((file) => file.arrayBuffer())
+                .then((bytes) => done(Array.from(new Uint8Array(bytes))));
+        """)
+        with zipfile.ZipFile(io.BytesIO(bytes(data))) as archive:
+            self.assertEqual({name: archive.read(name) for name in archive.namelist()}, expected)
+        self.assertEqual(driver.execute_script("return window.pickerOptions.suggestedName"),
+                         "pelmora-decks.zip")
+        self.assertEqual(driver.execute_script("return window.madeUrls"), 0)
+        self.assertEqual(list(self.browser.download_dir.iterdir()), [])
 
 
 class OfflineTest(PageTestCase):

@@ -647,16 +647,17 @@ class DownloadAllTest(PageTestCase):
         self.browser.pick(replays)
         self.browser.wait_for_rows(len(replays), filled=False)
         driver.execute_script(COUNT_URLS_SCRIPT + WATCH_BATCH_SCRIPT)
-        _, data = self.browser.download_file(
-            "const all = document.getElementById('download-all'); all.click(); all.click();",
-            "pelmora-decks.zip")
-        with zipfile.ZipFile(io.BytesIO(data)) as archive:
-            self.assertEqual({name: archive.read(name) for name in archive.namelist()}, expected)
+        driver.execute_script("""
+            const all = document.getElementById('download-all');
+            all.click();
+            all.click();
+        """)
         self.browser.wait_for(self.browser.idle, "the zip to be made")
         self.assertEqual(driver.execute_script("return window.madeUrls"), 1)
         texts = driver.execute_script("return window.batchTexts")
         self.assertIn("Making the zip: 1000 of 2000 deck files…", texts)
         self.assertEqual(texts[-1], "1000 replays, 2000 deck files.")
+        self.assertEqual(self.browser.download_all(), expected)
 
     def test_it_goes_into_the_file_chosen_where_the_browser_offers_one(self):
         replays = mixed_replays(self.dir / "in")

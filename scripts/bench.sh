@@ -52,7 +52,7 @@ while IFS= read -r line; do
     ratios+=("$line")
 done < <(grep -E '^(cli/floor|batch/serial|batch peak memory|bomb peak memory) ' "$log")
 ratios+=("$(scripts/bench-web.sh | tee /dev/stderr |
-    grep -E '^web(/native | batch/native | longest | language switch | bomb peak )')") || status=1
+    grep -E '^web(/native | batch/native | longest | language switch | bomb peak | zip | read peak)')") || status=1
 cmake --build --preset native --target js_package make_replay >/dev/null
 ratios+=("$(/usr/bin/python3 -B scripts/bench_js.py build/native "$PELMORA_BENCH_DIR" |
     tee /dev/stderr | grep '^js/native ')") || status=1

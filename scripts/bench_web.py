@@ -23,9 +23,18 @@ Each side runs once to warm up, then RUNS times; the medians make the ratios. Li
                                       most 200)
   web bomb peak memory: X MiB         8 body bombs in one batch: the renderer's peak resident
                                       memory (goal: within the page's budget plus 256 MiB)
+  web longest task folder 5000: X ms  the longest main-thread task from the drop of a tree of
+                                      5,000 replays (ten folders of 500) until its last row,
+                                      and beside it for one folder of 5,000 (goal: 100)
+  web longest task zip 5000: X ms     the longest main-thread task from a click on "Download
+                                      all" over those 5,000 rows until the zip is saved
+                                      (goal: 100)
+  web zip 5000: X ms                  the time from that click until the zip is saved
+  web read peak: X MiB                six files of 200 MiB and a replay dropped together: the
+                                      renderer's peak resident memory (goal: within the page's
+                                      budget plus 128 MiB)
 """
 import os
-import re
 import shutil
 import statistics
 import subprocess
@@ -42,10 +51,18 @@ BOMBS = 8
 BOMB_CODES = 16_000_000
 MIB = 1024 * 1024
 
+LARGE_FILES = 6
+LARGE_FILE_BYTES = 200 * MIB
+FOLDERS = 10
+
 # Watches the batch from before it starts: the longest main-thread task, the picker's apart, and
-# the longest wait between two frames, until the list is idle again.
+# the longest wait between two frames, until the list is idle again; from the picker's
+# 'change', or, given 'now', from now on (for a drop, or a click on "Download all").
 WATCH_SCRIPT = """
 window.bench = { longestTask: 0, pickerTask: 0, longestGap: 0, picked: Infinity };
+if (arguments[0] === 'now') {
+    window.bench.picked = performance.now();
+}
 document.getElementById('pick-files').addEventListener('change', () => {
     window.bench.picked = performance.now();
 }, { capture: true });
@@ -116,6 +133,78 @@ def page_milliseconds(browser, replays, watch=False):
     return milliseconds, seen
 
 
+def longest_drop_task(browser, folder, count):
+    """The longest main-thread task from the drop of `folder` until its `count` rows are in."""
+    browser.driver.execute_script("document.getElementById('clear').click()")
+    browser.wait_for_rows(0, filled=False)
+    browser.driver.execute_script(WATCH_SCRIPT, "now")
+    browser.drop_paths([folder])
+    browser.wait_for_rows(count, filled=False)
+    return browser.driver.execute_script("window.bench.stop = true; return window.bench")
+
+
+def zip_figures(browser):
+    """The longest main-thread task and the milliseconds from a click on "Download all" until
+    the zip is saved."""
+    for old in browser.download_dir.glob("pelmora-decks*"):
+        old.unlink()
+    browser.driver.execute_script(WATCH_SCRIPT, "now")
+    started = time.perf_counter()
+    browser.driver.execute_script("document.getElementById('download-all').click()")
+    saved = browser.download_dir / "pelmora-decks.zip"
+    browser.wait_for(lambda: saved.exists() and not list(browser.download_dir.glob("*.crdownload")),
+                     "the zip")
+    milliseconds = 1000 * (time.perf_counter() - started)
+    browser.wait_for(browser.idle, "the page")
+    seen = browser.driver.execute_script("window.bench.stop = true; return window.bench")
+    saved.unlink()
+    return seen["longestTask"], milliseconds
+
+
+def scale_figures(config, server, work, page_browser):
+    """The folder drops, "Download all" and the large files' read, in browsers of
+    `page_browser`: the lines they give."""
+    tree = work / "tree"
+    for i in range(FOLDERS):
+        make_replays(config["make_replay"], tree / f"s{i:02}", 5000 // FOLDERS, 4000)
+    flat = work / "flat"
+    make_replays(config["make_replay"], flat, 5000, 4000)
+    downloads = work / "downloads"
+    downloads.mkdir()
+    browser = page_browser(server, downloads)
+    try:
+        browser.open()
+        tree_task = longest_drop_task(browser, tree, 5000)["longestTask"]
+        zip_task, zip_ms = zip_figures(browser)
+        flat_task = longest_drop_task(browser, flat, 5000)["longestTask"]
+    finally:
+        browser.close()
+        browser.remove_profile()
+
+    large = work / "large"
+    large.mkdir()
+    for i in range(LARGE_FILES):
+        with open(large / f"large{i}.bin", "wb") as file:  # zeros that take no disk
+            file.truncate(LARGE_FILE_BYTES)
+    subprocess.run([config["make_replay"], large / "replay.rep"], check=True)
+    browser = page_browser(server, downloads)
+    try:
+        browser.open()
+        budget = int(browser.driver.execute_script("return document.body.dataset.memoryBudget"))
+        browser.drop_paths(sorted(large.iterdir()))
+        browser.wait_for_rows(LARGE_FILES + 1, filled=False)
+        read_peak = browser.renderer_peak_mib()
+    finally:
+        browser.close()
+        browser.remove_profile()
+    return [
+        f"web longest task folder 5000: {tree_task:.0f} ms (one folder of 5000: {flat_task:.0f} ms)",
+        f"web longest task zip 5000: {zip_task:.0f} ms",
+        f"web zip 5000: {zip_ms:.0f} ms",
+        f"web read peak: {read_peak} MiB (budget {budget // MIB} MiB)",
+    ]
+
+
 def native_milliseconds(command):
     started = time.perf_counter()
     subprocess.run(command, check=True)
@@ -124,33 +213,6 @@ def native_milliseconds(command):
 
 def median_ms(measure, runs):
     return statistics.median([measure() for _ in range(runs + 1)][1:])
-
-
-def renderer_peak_mib(browser):
-    """The largest peak resident memory (VmHWM) of the browser's renderer processes."""
-    parents = {}
-    for stat in Path("/proc").glob("[0-9]*/stat"):
-        try:
-            fields = stat.read_text().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        parents[int(stat.parent.name)] = int(fields[1])
-    top = browser.driver.service.process.pid
-    peak = 0
-    for pid in parents:
-        ancestor = parents.get(pid)
-        while ancestor and ancestor != top:
-            ancestor = parents.get(ancestor)
-        if ancestor != top:
-            continue
-        try:
-            if b"--type=renderer" not in Path(f"/proc/{pid}/cmdline").read_bytes():
-                continue
-            status = Path(f"/proc/{pid}/status").read_text()
-        except OSError:
-            continue
-        peak = max(peak, int(re.search(r"^VmHWM:\s+(\d+) kB", status, re.M).group(1)) // 1024)
-    return peak
 
 
 def main():
@@ -203,11 +265,13 @@ def main():
             browser.open()
             browser.pick(sorted(bombs.iterdir()))
             rows = browser.wait_for_rows(BOMBS, filled=False)
-            bomb_peak = renderer_peak_mib(browser)
+            bomb_peak = browser.renderer_peak_mib()
             bomb_states = [row["state"] for row in rows]
         finally:
             browser.close()
             browser.remove_profile()
+
+        scale_lines = scale_figures(CONFIG, server, work, PageBrowser)
 
         command = [str(pelmora), "-q", "-j", str(workers)]
         native_64 = median_ms(lambda: native_milliseconds(command + [str(work / "64KiB.native")]),
@@ -237,6 +301,7 @@ def main():
         f"web language switch 5000: {max(shown for shown, _ in switches):.0f} ms "
         f"({max(every for _, every in switches):.0f} ms until every row)",
         f"web bomb peak memory: {bomb_peak} MiB (budget {budget // MIB} MiB)",
+        *scale_lines,
     ]
     for line in lines:
         print(line)

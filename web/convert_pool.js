@@ -1,6 +1,7 @@
 // The page's pool of workers: reads the replays given, in order and a bounded way ahead, hands
-// their bytes to the workers, keeps every worker, the bytes read and the decks posted to the
-// page within one memory budget, and gives the results back in the order given. WebAssembly
+// their bytes to the workers, keeps every worker, the bytes read (from the first chunk of
+// each) and the decks posted to the page within one memory budget, and gives the results
+// back in the order given. WebAssembly
 // memory never shrinks, so a worker's memory is what it has grown to: one grown past its share
 // of the budget is replaced by a fresh one.
 import { OVER_CAP, fileBytes } from './file_bytes.js';
@@ -21,6 +22,9 @@ const LOW_WATER = 16;
 // Each read waits on the browser's file thread: reads run ahead of the workers, many at once,
 // so that their waits overlap; bounded in number and in bytes held. (With 24 at once, 5,000
 // small replays took half as long again; with 128, no less than with 64.)
+// A read that needs more than its first chunks waits for room for the whole file: within
+// BYTES_AHEAD and the budget, or, when nothing else is held but other reads' first chunks,
+// alone.
 const READS_AHEAD = 64;
 const BYTES_AHEAD = 32 * MIB;
 // Reads finish in any order, and a replay read is handed to a worker at once, whether or not
@@ -40,8 +44,9 @@ function postedBytes(result) {
 // createPool({ size, budget, onReady, onResults, onFailure }): `onReady()` once every worker
 // first has its core; `onResults([{ item, result }])` gets the results in the order their
 // items were given; `onFailure(message)` when a worker cannot run.
-// Gives { convert(items), release(result), clear() }: `release` gives back to the budget what
-// a result the page let go held, `clear` what they all held.
+// Gives { convert(items), release(result), hold(bytes), clear() }: `release` gives back to
+// the budget what a result the page let go held, `hold` counts bytes the page holds beside
+// the results (fewer when negative), `clear` gives back what the results held.
 export function createPool({ size, budget, onReady, onResults, onFailure }) {
     const share = Math.floor(budget / size);
     const workers = [];
@@ -53,7 +58,9 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
     let nextIndex = 0;
     let nextResult = 0;
     let reading = 0; // reads started and not finished
-    let bytesHeld = 0; // bytes read and not yet handed to a worker
+    let bytesHeld = 0; // bytes read, or being read, and not yet handed to a worker
+    let firstChunks = 0; // those of reads that have had no room for their whole file yet
+    const asking = []; // reads waiting for room for their whole file, in order
     let posted = 0;
     let freshMemory = FRESH_MEMORY;
     let failure = null;
@@ -86,6 +93,7 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
             pending.length = 0;
             read.length = 0;
             waiting.length = 0;
+            asking.length = 0;
             onFailure(message);
         }
     }
@@ -96,16 +104,49 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
             return;
         }
         reading++;
-        fileBytes(job.file, FILE_SIZE_CAP).then((bytes) => {
+        job.held = 0;
+        job.roomy = false;
+        const hold = {
+            count(bytes) {
+                job.held += bytes;
+                bytesHeld += bytes;
+                firstChunks += job.roomy ? 0 : bytes;
+            },
+            room: (bytes) => new Promise((resolve) => {
+                const later = asking.findIndex((ask) => ask.job.index > job.index);
+                asking.splice(later === -1 ? asking.length : later, 0, { job, bytes, resolve });
+                giveRoom();
+            }),
+        };
+        fileBytes(job.file, FILE_SIZE_CAP, hold).then((bytes) => {
             reading--;
             job.overCap = bytes === OVER_CAP;
             job.bytes = bytes instanceof Uint8Array ? bytes : null;
+            hold.count(-job.held);
             bytesHeld += job.bytes ? job.bytes.byteLength : 0;
             if (failure === null) {
                 read.push(job);
                 dispatch();
             }
         });
+    }
+
+    // Gives the first read asking its room for the whole file, when there is room.
+    function giveRoom() {
+        while (asking.length) {
+            const { job, bytes, resolve } = asking[0];
+            const others = bytesHeld - firstChunks;
+            const fits = others + bytes <= BYTES_AHEAD && used() + bytes <= budget;
+            if (!fits && others > 0) {
+                return;
+            }
+            asking.shift();
+            firstChunks -= job.held;
+            job.roomy = true;
+            job.held += bytes;
+            bytesHeld += bytes;
+            resolve();
+        }
     }
 
     // Starts the reads of the jobs ahead: the next one whenever none is read or being read,
@@ -212,6 +253,7 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
             hand(w, takeRead(JOBS_PER_POST), limit);
         }
         readAhead();
+        giveRoom();
     }
 
     function receive(w, message) {
@@ -278,6 +320,12 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
         },
         release(result) {
             posted -= postedBytes(result);
+        },
+        hold(bytes) {
+            posted += bytes;
+            if (failure === null && bytes < 0) {
+                dispatch();
+            }
         },
         clear() {
             posted = 0;

@@ -30,7 +30,7 @@ converterPromise.then(
 // 'memory' (no memory could be had within them); `limit` is the cap or limit in bytes.
 function emptyResult(index, state) {
     return { index, state, tooLarge: null, limit: 0, declaredBodySize: 0, producedBodySize: 0,
-        declaredDeckCount: 0, decks: [] };
+        declaredDeckCount: 0, decks: [], empty: false };
 }
 
 function tooLargeResult(index, why, declaredBodySize) {
@@ -96,8 +96,10 @@ function convertJob(converter, job) {
             declaredBodySize: converter.declaredBodySize(job.bytes),
         } };
     }
-    return resultOf(job.index, converter.readReplay(job.bytes, { maxBodySize }), mode,
+    const result = resultOf(job.index, converter.readReplay(job.bytes, { maxBodySize }), mode,
         maxBodySize);
+    result.empty = job.bytes.byteLength === 0;
+    return result;
 }
 
 function transfersOf(results) {

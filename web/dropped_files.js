@@ -1,6 +1,10 @@
 // The replays a drop or a picker brings: each a File with the path the page shows for it,
-// relative to a dropped or chosen folder. Folders are walked in name order and their deck
+// which starts with the name of the folder dropped or chosen ("round1/game.rep"). Folders are walked in name order and their deck
 // files left out; a file dropped or chosen by itself is always tried, whatever its name.
+
+// A folder's files are asked for this many at a time: Chromium answers all that are asked
+// for together in one task, which for a folder of 500 took more than half a second.
+const FILES_AT_ONCE = 50;
 
 function isDeckFile(name) {
     return name.endsWith('.ydk');
@@ -52,19 +56,29 @@ function entryFileOrNull(entry) {
     return entryFile(entry).catch(() => null);
 }
 
+// The File of each entry that is a file and no deck file, FILES_AT_ONCE at a time; null for
+// the others, and for those that cannot be read.
+async function filesOf(entries) {
+    const files = [];
+    for (let i = 0; i < entries.length; i += FILES_AT_ONCE) {
+        files.push(...await Promise.all(entries.slice(i, i + FILES_AT_ONCE).map((entry) =>
+            entry.isDirectory || isDeckFile(entry.name) ? null : entryFileOrNull(entry))));
+    }
+    return files;
+}
+
 // Walks `folder` into `found`, telling `onFound` how many files are found so far. A folder's
-// files are taken all at once rather than one after another.
+// files are taken a slice at a time rather than one after another.
 async function walkFolder(folder, prefix, found, onFound) {
     let entries;
     try {
         entries = await readAllEntries(folder);
     } catch (error) {
-        found.push(unreadable(prefix || folder.name, folder.name));
+        found.push(unreadable(prefix.slice(0, -1), folder.name));
         return;
     }
     entries.sort(byName);
-    const files = await Promise.all(entries.map((entry) =>
-        entry.isDirectory || isDeckFile(entry.name) ? null : entryFileOrNull(entry)));
+    const files = await filesOf(entries);
     for (let i = 0; i < entries.length; i++) {
         const entry = entries[i];
         const path = prefix + entry.name;
@@ -96,7 +110,7 @@ export function droppedFiles(dataTransfer, onFound) {
         const found = [];
         for (const { folder, file } of taken) {
             if (folder) {
-                await walkFolder(folder, '', found, onFound);
+                await walkFolder(folder, folder.name + '/', found, onFound);
             } else if (file) {
                 found.push({ file, path: file.name, name: file.name });
             }
@@ -113,7 +127,7 @@ export function pickedFiles(fileList) {
 export function pickedFolder(fileList) {
     const found = [];
     for (const file of fileList) {
-        const path = file.webkitRelativePath.split('/').slice(1).join('/') || file.name;
+        const path = file.webkitRelativePath || file.name;
         if (!isDeckFile(file.name)) {
             found.push({ file, path, name: file.name });
         }

@@ -3,3 +3,4 @@
 export const TOO_LARGE = 'too-large';
 export const UNREADABLE = 'unreadable';
 export const NAME_CLASH = 'name-clash';
+export const NOT_A_REPLAY = 'not-a-replay';

@@ -1,14 +1,16 @@
 // The page: takes replays from drops and pickers, has the pool of workers convert them, and
 // lists each with its decks; saves a deck file when its link is used, and all of them as one
-// zip. Keeps its own files for use offline through its service worker.
+// zip, made off the main thread, into the file the user chooses where the browser offers to
+// save it so and otherwise as a download. Keeps its own files for use offline through its
+// service worker.
 import { createPool } from './convert_pool.js';
-import { decksZip } from './deck_zip.js';
+import { makeZip } from './deck_zip.js';
 import { droppedFiles, pickedFiles, pickedFolder } from './dropped_files.js';
 import { memoryBudget, poolSize } from './memory_budget.js';
-import { NAME_CLASH } from './outcome_words.js';
+import { NAME_CLASH, NOT_A_REPLAY } from './outcome_words.js';
 import { WORDS, preferredLanguage } from './page_words.js';
 import { createReplayList } from './replay_list.js';
-import { savedNames } from './saved_names.js';
+import { createSavedNames } from './saved_names.js';
 
 const ZIP_NAME = 'pelmora-decks.zip';
 // A saved file's URL outlives the click that starts the saving by this long.
@@ -19,20 +21,17 @@ const page = {
     pool: null,
     list: null, // the replays listed, and those waiting for their rows
     claimedPaths: new Set(), // replays whose deck files are offered, by path
-    names: null, // the saved names, until the list changes
+    names: createSavedNames(), // the names deck files are saved under, until the list is cleared
     total: 0, // replays handed to the pool since the list was cleared
     batchStart: 0, // rows there were when the batch in hand started
     batchStartedAt: 0,
     reading: null, // the files found so far while folders are read
+    zip: null, // { done, total } while the zip is made
     note: '', // what the last drop or pick brought, when it brought nothing
 };
 
 function byId(id) {
     return document.getElementById(id);
-}
-
-function offeredReplays() {
-    return page.list.rows.filter((replay) => replay.decks.some((deck) => deck.zipPath));
 }
 
 function offeredDecks() {
@@ -49,7 +48,8 @@ function offeredDecks() {
 
 // Deck files are named after the replay, so a second replay of the same path would offer
 // files of the same names: it is a name clash, as for the command, and its texts are let go.
-function offerDecks(replay) {
+// The others' decks get their saved names here, before their row is made.
+function offerDecks(replay, item) {
     if (!replay.decks.some((deck) => deck.text)) {
         return;
     }
@@ -63,12 +63,14 @@ function offerDecks(replay) {
         return;
     }
     page.claimedPaths.add(replay.path);
-    page.names = null;
-    for (const deck of replay.decks) {
-        if (deck.text) {
-            deck.zipPath = replay.path + deck.suffix;
-        }
-    }
+    const offered = replay.decks.filter((deck) => deck.text);
+    const { names, zipPaths, shortened } =
+        page.names.offer(item, offered.map((deck) => deck.suffix));
+    offered.forEach((deck, i) => {
+        deck.savedName = names[i];
+        deck.zipPath = zipPaths[i];
+    });
+    replay.shortened = shortened;
 }
 
 function running() {
@@ -79,10 +81,15 @@ function showBatchState() {
     const progress = byId('progress');
     const text = byId('progress-text');
     const busy = running();
-    progress.hidden = !busy;
-    byId('batch').setAttribute('aria-busy', String(busy || page.reading !== null));
+    const zipping = page.zip !== null;
+    progress.hidden = !busy && !zipping;
+    byId('batch').setAttribute('aria-busy', String(busy || zipping || page.reading !== null));
     const listed = page.list.rows.length;
-    if (busy) {
+    if (zipping) {
+        progress.max = page.zip.total;
+        progress.value = page.zip.done;
+        text.textContent = page.words.zipping(page.zip.done, page.zip.total);
+    } else if (busy) {
         const done = listed - page.batchStart;
         const total = page.total - page.batchStart;
         progress.max = total;
@@ -93,10 +100,12 @@ function showBatchState() {
     } else if (page.note) {
         text.textContent = page.words[page.note];
     } else {
-        text.textContent = listed ? page.words.summary(listed, offeredDecks().length) : '';
+        const others = page.list.rows.filter((replay) => replay.state === NOT_A_REPLAY).length;
+        text.textContent = listed
+            ? page.words.summary(listed - others, others, offeredDecks().length) : '';
     }
-    byId('download-all').disabled = busy || !offeredDecks().length;
-    byId('clear').disabled = busy || listed === 0;
+    byId('download-all').disabled = busy || zipping || !offeredDecks().length;
+    byId('clear').disabled = busy || zipping || listed === 0;
 }
 
 function rowsAdded() {
@@ -110,8 +119,9 @@ function rowsAdded() {
 function receiveResults(results) {
     const replays = [];
     for (const { item, result } of results) {
-        const replay = { ...result, path: item.path, name: item.name, clashed: false };
-        offerDecks(replay);
+        const replay = { ...result, path: item.path, name: item.name, clashed: false,
+            shortened: null };
+        offerDecks(replay, item);
         replays.push(replay);
     }
     page.list.add(replays);
@@ -126,6 +136,7 @@ function convert(items) {
             page.batchStartedAt = performance.now();
         }
         page.total += items.length;
+        page.names.enter(items);
         page.pool.convert(items);
     }
     showBatchState();
@@ -136,17 +147,13 @@ function showFound(count) {
     showBatchState();
 }
 
-// A deck file's bytes get a URL only when its link is used, under the name decided then.
+// A deck file's bytes get a URL only when its link is used.
 function prepareLink(link) {
     const replay = page.list.rows[Number(link.dataset.replay)];
     const deck = replay.decks[Number(link.dataset.deck) - 1];
-    if (!page.names) {
-        page.names = savedNames(offeredReplays().map((r) => ({
-            name: r.name, path: r.path, decks: r.decks.filter((d) => d.zipPath) })));
-    }
     const url = URL.createObjectURL(new Blob([deck.text], { type: 'application/octet-stream' }));
     link.href = url;
-    link.download = page.names.get(deck);
+    link.download = deck.savedName;
     setTimeout(() => URL.revokeObjectURL(url), URL_SECONDS * 1000);
 }
 
@@ -157,19 +164,79 @@ function onLinkUsed(event) {
     }
 }
 
-function downloadAll() {
-    const zip = new Blob([decksZip(offeredDecks())], { type: 'application/zip' });
+// The writable of the file the user chooses to save the zip as, where the browser offers its
+// picker; null where it has none or will not show it now, CANCELLED when the user cancels.
+// Asked for at once, while the click that asks for it is still being handled.
+const CANCELLED = 'cancelled';
+
+function chosenZipFile() {
+    if (typeof window.showSaveFilePicker !== 'function') {
+        return Promise.resolve(null);
+    }
+    return window.showSaveFilePicker({ suggestedName: ZIP_NAME,
+        types: [{ description: 'Zip', accept: { 'application/zip': ['.zip'] } }] })
+        .then((handle) => handle.createWritable(),
+            (error) => error.name === 'AbortError' ? CANCELLED : null);
+}
+
+function saveBlob(blob) {
     const link = document.createElement('a');
-    link.href = URL.createObjectURL(zip);
+    link.href = URL.createObjectURL(blob);
     link.download = ZIP_NAME;
     link.click();
     setTimeout(() => URL.revokeObjectURL(link.href), URL_SECONDS * 1000);
 }
 
+// One zip at a time. Every byte it holds in the page (the texts' copies for its worker, the
+// parts not yet written or made into the Blob) is counted in the budget while it is held.
+async function downloadAll() {
+    if (page.zip) {
+        return;
+    }
+    const decks = offeredDecks();
+    const chosen = chosenZipFile();
+    page.zip = { done: 0, total: decks.length };
+    showBatchState();
+    let held = decks.reduce((sum, deck) => sum + deck.text.byteLength, 0);
+    page.pool.hold(held);
+    const parts = [];
+    try {
+        const writable = await chosen;
+        if (writable === CANCELLED) {
+            return;
+        }
+        await makeZip(decks, (done) => {
+            page.zip.done = done;
+            showBatchState();
+        }, async (part) => {
+            page.pool.hold(part.length);
+            held += part.length;
+            if (writable) {
+                await writable.write(part);
+                page.pool.hold(-part.length);
+                held -= part.length;
+            } else {
+                parts.push(part);
+            }
+        });
+        if (writable) {
+            await writable.close();
+        } else {
+            saveBlob(new Blob(parts, { type: 'application/zip' }));
+        }
+    } catch (error) {
+        showWarning(page.words.zipFailed + error.message);
+    } finally {
+        page.pool.hold(-held);
+        page.zip = null;
+        showBatchState();
+    }
+}
+
 function clearList() {
     page.list.clear();
     page.claimedPaths.clear();
-    page.names = null;
+    page.names.clear();
     page.total = page.batchStart = 0;
     page.note = '';
     page.pool.clear();

@@ -32,8 +32,11 @@ export const WORDS = {
         progress: (done, total) => `Converting: ${done} of ${total}`,
         reading: (found) => `Reading the folder: ${plural(found, 'file', 'files')} found so far…`,
         nothingFound: 'No replay found: what was given holds no file, or only deck files (.ydk).',
-        summary: (replays, files) =>
-            `${plural(replays, 'replay', 'replays')}, ${plural(files, 'deck file', 'deck files')}.`,
+        zipping: (done, total) => `Making the zip: ${done} of ${plural(total, 'deck file', 'deck files')}…`,
+        zipFailed: 'The zip could not be made: ',
+        summary: (replays, others, files) => `${plural(replays, 'replay', 'replays')}` +
+            (others ? ` and ${plural(others, 'file that is not one', 'files that are not')}` : '') +
+            `, ${plural(files, 'deck file', 'deck files')}.`,
         deck: (number) => `Deck ${number}`,
         counts: (main, extra) => `main ${main}, extra ${extra}`,
         main: 'main:',
@@ -56,8 +59,9 @@ export const WORDS = {
         messages: {
             'damaged': (r) => `The body could not be unpacked past byte ${r.producedBodySize} ` +
                 `of ${r.declaredBodySize}: ${r.decks.length} of ${r.declaredDeckCount} decks read.`,
-            'not-a-replay': () => 'Its body could not be unpacked and no deck could be read: ' +
-                'this file is not a replay.',
+            'not-a-replay': (r) => r.empty ? 'The file is empty: it is not a replay.'
+                : 'Its body could not be unpacked and no deck could be read: ' +
+                  'this file is not a replay.',
             'short-body': (r) => r.declaredDeckCount
                 ? `The body ends before its decks: ${r.decks.length} of ` +
                   `${r.declaredDeckCount} decks read.`
@@ -94,7 +98,10 @@ export const WORDS = {
         progress: (done, total) => `正在转换：${done}/${total}`,
         reading: (found) => `正在读取文件夹：已找到文件 ${found} 个…`,
         nothingFound: '没有找到录像文件：其中没有文件，或只有卡组文件 (.ydk)。',
-        summary: (replays, files) => `录像 ${replays} 个，卡组文件 ${files} 个。`,
+        zipping: (done, total) => `正在生成 zip：${done}/${total}…`,
+        zipFailed: 'zip 无法生成：',
+        summary: (replays, others, files) => `录像 ${replays} 个，` +
+            (others ? `非录像文件 ${others} 个，` : '') + `卡组文件 ${files} 个。`,
         deck: (number) => `卡组 ${number}`,
         counts: (main, extra) => `主卡组 ${main}，额外卡组 ${extra}`,
         main: '主卡组：',
@@ -116,7 +123,8 @@ export const WORDS = {
         messages: {
             'damaged': (r) => `文件解压失败：只解出 ${r.declaredBodySize} 字节中的 ` +
                 `${r.producedBodySize} 字节，读出卡组 ${r.decks.length}/${r.declaredDeckCount} 个。`,
-            'not-a-replay': () => '文件解压失败，读不出卡组：这不是录像文件。',
+            'not-a-replay': (r) => r.empty ? '文件是空的：这不是录像文件。'
+                : '文件解压失败，读不出卡组：这不是录像文件。',
             'short-body': (r) => r.declaredDeckCount
                 ? `内容在卡组之前结束：读出卡组 ${r.decks.length}/${r.declaredDeckCount} 个。`
                 : '内容在卡组之前结束：没有读出卡组。',

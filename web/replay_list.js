@@ -1,9 +1,9 @@
 // The list of replays on the page: rows added a slice of time at a time, in the order given;
 // each row's decks filled in when it comes near the screen or near the focus; the words of
 // another language put in place row by row, the rows near the screen first. Rows are grouped,
-// a hundred to a group, and a group away from the screen is left out of the browser's layout
-// and painting (page.css), so that the page answers input and repaints throughout, however
-// long the list.
+// a hundred to a group, each laid out apart from the others (page.css), so that the page
+// answers input and repaints throughout, however long the list; every row stays laid out,
+// and so in the accessibility tree.
 import { fillRow, replayRow, wordRow } from './replay_rows.js';
 
 // Rows are added, or given new words, for at most this long at a time.
@@ -13,8 +13,9 @@ const NEAR_SCREENS = 1;
 // Rows filled in a frame: filled rows are taller and push the others down, so the browser is
 // let say again which rows are near before more are filled.
 const FILLED_PER_FRAME = 10;
-// Rows on either side of a focused row that are filled in, so that the keyboard always finds
-// the next row's links.
+// Rows with links on either side of a focused row that are filled in, however many rows
+// without links lie between, so that the keyboard always finds the next row's links; and the
+// first ones, when the focus is on a control before the list.
 const FOCUS_ROWS = 10;
 const ROWS_PER_GROUP = 100;
 // Rows given new words at a time: a hundred of those whose decks are not filled in, or ten of
@@ -136,10 +137,13 @@ export function createReplayList(element, firstWords, onAdded) {
         }
     }
 
-    function fillAround(replay) {
-        const end = Math.min(rows.length, replay.index + FOCUS_ROWS + 1);
-        for (let i = Math.max(0, replay.index - FOCUS_ROWS); i < end; i++) {
+    // Fills in the FOCUS_ROWS rows with links after row `from` (counted from 0) in the
+    // direction `step`, and the rows without links among them.
+    function fillOnward(from, step) {
+        let linked = 0;
+        for (let i = from + step; i >= 0 && i < rows.length && linked < FOCUS_ROWS; i += step) {
             fill(rows[i]);
+            linked += rows[i].decks.some((deck) => deck.savedName) ? 1 : 0;
         }
     }
 
@@ -162,10 +166,15 @@ export function createReplayList(element, firstWords, onAdded) {
         }
     }
 
-    element.addEventListener('focusin', (event) => {
+    document.addEventListener('focusin', (event) => {
         const row = event.target.closest('.replay');
         if (row && byRow.has(row)) {
-            fillAround(byRow.get(row));
+            const { index } = byRow.get(row);
+            fillOnward(index, -1);
+            fillOnward(index, 1);
+        } else if (element.compareDocumentPosition(event.target) &
+                   Node.DOCUMENT_POSITION_PRECEDING) {
+            fillOnward(-1, 1);
         }
     });
 

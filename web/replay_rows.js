@@ -5,7 +5,6 @@
 // words of another language are put in place without making them again, and carries the
 // language of its words, so that a new language is given row by row.
 import { shownName } from './shown_names.js';
-import { isShortened, plainSavedName } from './saved_names.js';
 
 // A deck's listed codes in the order they first appear, a code that repeats shown once with
 // its count; `pairs` holds each code and its count.
@@ -65,13 +64,13 @@ function deckItem(replay, deck, words) {
     const counts = element('span', 'counts');
     head.append(title, ' ', counts);
     const nodes = { deck, item, title, counts, save: null, failed: null, codes: [] };
-    if (deck.zipPath) {
+    if (deck.savedName) {
         const link = element('a', 'save');
         link.href = '#';
         link.dataset.replay = String(replay.index);
         link.dataset.deck = String(deck.number);
         nodes.save = element('span', 'save-word');
-        link.append(nodes.save, ' ', shownName(deck.zipPath));
+        link.append(nodes.save, ' ', shownName(deck.savedName));
         head.append(' ', link);
     } else if (!deck.text && !replay.clashed) {
         item.dataset.state = 'write-failed';
@@ -120,7 +119,7 @@ export function wordRow(replay, words) {
         ].filter((part) => part).join(' ');
     }
     if (nodes.shortened) {
-        nodes.shortened.textContent = words.shortened(plainSavedName(replay.name, '1.ydk'));
+        nodes.shortened.textContent = words.shortened(replay.shortened);
     }
     if (nodes.decks) {
         wordDecks(nodes.decks, words);
@@ -146,7 +145,7 @@ export function replayRow(replay, words) {
         nodes.message = element('p', 'message');
         row.append(nodes.message);
     }
-    if (replay.decks.some((deck) => deck.zipPath) && isShortened(replay.name, '1.ydk')) {
+    if (replay.shortened) {
         nodes.shortened = element('p', 'message shortened');
         row.append(nodes.shortened);
     }

@@ -4,6 +4,7 @@ import base64
 import io
 import json
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -293,6 +294,32 @@ class PageBrowser:
                 deck.querySelector(`.codes.${kind} .list`)?.textContent ?? ''));
         """
         return self.wait_for(lambda: self.driver.execute_script(script, row), "the codes")
+
+    def renderer_peak_mib(self):
+        """The largest peak resident memory (VmHWM) of this browser's renderer processes."""
+        parents = {}
+        for stat in Path("/proc").glob("[0-9]*/stat"):
+            try:
+                fields = stat.read_text().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            parents[int(stat.parent.name)] = int(fields[1])
+        top = self.driver.service.process.pid
+        peak = 0
+        for pid in parents:
+            ancestor = parents.get(pid)
+            while ancestor and ancestor != top:
+                ancestor = parents.get(ancestor)
+            if ancestor != top:
+                continue
+            try:
+                if b"--type=renderer" not in Path(f"/proc/{pid}/cmdline").read_bytes():
+                    continue
+                status = Path(f"/proc/{pid}/status").read_text()
+            except OSError:
+                continue
+            peak = max(peak, int(re.search(r"^VmHWM:\s+(\d+) kB", status, re.M).group(1)) // 1024)
+        return peak
 
     def console_errors(self):
         return [e["message"] for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]

@@ -59,6 +59,10 @@ class CoreTableTest(PageTestCase):
 
         self.browser.pick([fixtures], input_id="pick-folder")
         rows = self.browser.wait_for_rows(len(native))
+        # The chosen folder's name is the first part of every path.
+        for row in rows:
+            self.assertTrue(row["path"].startswith("fixtures/"), row["path"])
+            row["path"] = row["path"].removeprefix("fixtures/")
         self.assertEqual(sorted(row["path"] for row in rows), sorted(native))
         zipped = self.browser.download_all()
 
@@ -79,10 +83,13 @@ class CoreTableTest(PageTestCase):
                                  list(range(1, len(report["decks"]) + 1)))
                 for deck in row["decks"]:
                     name = f"{report['file']}{deck['number']}.ydk"
-                    self.assertEqual(deck["link"], f"Save {shown(name)}")
                     saved_name, saved = self.browser.download_deck(index, deck["number"] - 1)
                     self.assertEqual(saved, expected_files[deck["number"]], name)
-                    offered[name] = saved
+                    # The zip holds each under its folders and its own name, made as a link's.
+                    folders, _, own = f"fixtures/{report['file']}".rpartition("/")
+                    own_name = saved_name if folders == "fixtures" else f"{own}{deck['number']}.ydk"
+                    self.assertEqual(deck["link"], f"Save {saved_name}")
+                    offered[f"{folders}/{own_name}"] = saved
                     saved_names[name] = saved_name
         self.assertEqual(zipped, offered)
         rows = {native[row["path"]]["file"]: row for row in rows}
@@ -96,9 +103,10 @@ class CoreTableTest(PageTestCase):
                           rows["body-size-0x80000000.rep"]["message"])
 
         with self.subTest("a direction override stays inside its name"):
-            order = self.browser.driver.execute_async_script(ORDER_SCRIPT, shown(OVERRIDE))
+            order = self.browser.driver.execute_async_script(ORDER_SCRIPT,
+                                                             f"fixtures/{shown(OVERRIDE)}")
             self.assertEqual((order["tag"], order["link"]), ("BDI", "BDI"))
-            self.assertEqual(order["text"], f"{shown(OVERRIDE)} converted")
+            self.assertEqual(order["text"], f"fixtures/{shown(OVERRIDE)} converted")
             self.assertLess(order["pathRight"], order["stateLeft"])
             self.assertEqual(saved_names[f"{OVERRIDE}1.ydk"], "game_pxe.rep1.ydk")
 
@@ -113,7 +121,7 @@ class CoreTableTest(PageTestCase):
 
         with self.subTest("one name in two folders is saved under two"):
             self.assertEqual([saved_names[f"round{n}/game.rep1.ydk"] for n in (1, 2)],
-                             ["round1_game.rep1.ydk", "round2_game.rep1.ydk"])
+                             ["fixtures_round1_game.rep1.ydk", "fixtures_round2_game.rep1.ydk"])
             self.assertEqual(saved_names["two-decks.rep1.ydk"], "two-decks.rep1.ydk")
 
         self.assertEqual(len(set(saved_names.values())), len(saved_names))

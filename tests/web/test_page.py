@@ -4,13 +4,16 @@ phone widths, keyboard use and axe-core's audit, the zip's names as Info-ZIP rea
 page offline and installable, its memory budget against crafted files, a browser without
 WebAssembly, the headers it is served with and the licences it ships. Every deck file is held
 against the one the native converter writes for the same replay."""
+import io
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
 import unittest
 import urllib.request
+import zipfile
 from pathlib import Path
 
 from selenium.webdriver.common.action_chains import ActionChains
@@ -27,6 +30,11 @@ BATCH_SIZE = 5000
 # A File of this many bytes is past the page's cap and is never read.
 PAST_THE_READ_CAP = 257 * 1024 * 1024
 MIB = 1024 * 1024
+# Files read together, each past what may be read ahead, and what the renderer may hold beyond
+# the page's budget: the page itself, and a fresh worker's memory before it says what it is.
+LARGE_FILES = 6
+LARGE_FILE_BYTES = 200 * MIB
+READ_HEADROOM_MIB = 128
 # Shipped with the page when the project has one.
 PROJECT_LICENCE = Path(__file__).resolve().parents[2] / "LICENSE"
 
@@ -35,6 +43,79 @@ COUNT_URLS_SCRIPT = """
 window.madeUrls = 0;
 const make = URL.createObjectURL.bind(URL);
 URL.createObjectURL = (blob) => { window.madeUrls++; return make(blob); };
+"""
+# Opens the first save link's menu on every frame until told to stop, as a user who saves a
+# deck while the rest of the batch is still being listed.
+USE_FIRST_LINK_SCRIPT = """
+window.firstLinkUses = 0;
+const use = () => {
+    if (window.stopFirstLinkUses) {
+        return;
+    }
+    const link = document.querySelector('#replays a.save');
+    if (link) {
+        link.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true }));
+        window.firstLinkUses++;
+    }
+    requestAnimationFrame(use);
+};
+requestAnimationFrame(use);
+"""
+# The names the save links of rows `from` to `to` save under, each link's menu opened first.
+SAVED_NAMES_SCRIPT = """
+const [from, to] = arguments;
+return Array.from(document.querySelectorAll('#replays .replay')).slice(from, to).flatMap((row) =>
+    Array.from(row.querySelectorAll('a.save'), (link) => {
+        link.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true }));
+        return link.download;
+    }));
+"""
+# Counts the files a dropped folder's entries are asked for, and the most asked for at once:
+# the entries' classes are reached through the drop, as the page reaches them.
+COUNT_FILES_ASKED_SCRIPT = """
+window.filesAsked = { now: 0, most: 0, all: 0 };
+const counted = new Set();
+const countFiles = (kind) => {
+    if (counted.has(kind)) {
+        return;
+    }
+    counted.add(kind);
+    const file = kind.file;
+    kind.file = function (resolve, reject) {
+        const asked = window.filesAsked;
+        asked.now++;
+        asked.all++;
+        asked.most = Math.max(asked.most, asked.now);
+        const answered = (then) => (value) => { asked.now--; if (then) then(value); };
+        file.call(this, answered(resolve), answered(reject));
+    };
+};
+const countFolders = (kind) => {
+    if (counted.has(kind)) {
+        return;
+    }
+    counted.add(kind);
+    const createReader = kind.createReader;
+    kind.createReader = function () {
+        const reader = createReader.call(this);
+        const readEntries = reader.readEntries.bind(reader);
+        reader.readEntries = (then, failed) => readEntries((entries) => {
+            for (const entry of entries) {
+                (entry.isDirectory ? countFolders : countFiles)(Object.getPrototypeOf(entry));
+            }
+            then(entries);
+        }, failed);
+        return reader;
+    };
+};
+const getAsEntry = DataTransferItem.prototype.webkitGetAsEntry;
+DataTransferItem.prototype.webkitGetAsEntry = function () {
+    const entry = getAsEntry.call(this);
+    if (entry && entry.isDirectory) {
+        countFolders(Object.getPrototypeOf(entry));
+    }
+    return entry;
+};
 """
 # Keeps every text the batch line shows from here on.
 WATCH_BATCH_SCRIPT = """
@@ -119,7 +200,8 @@ class PickerTest(PageTestCase):
         self.assertEqual(self.browser.download_deck(0, 0),
                          ("repeats.rep1.ydk", expected["repeats.rep1.ydk"]))
         self.assertEqual(self.browser.download_all(), expected)
-        self.assertEqual(self.browser.text("#progress-text"), "4 replays, 8 deck files.")
+        self.assertEqual(self.browser.text("#progress-text"),
+                         "3 replays and 1 file that is not one, 8 deck files.")
 
     def test_the_same_replay_again_is_a_name_clash_until_the_list_is_cleared(self):
         replay = make_replay(self.dir / "final.rep")
@@ -166,11 +248,16 @@ class DropTest(PageTestCase):
     def test_a_drop_of_file_objects_converts_them(self):
         replays = mixed_replays(self.dir / "in")
         expected = native_decks(replays, self.dir / "in")
-        self.browser.drop_bytes([(replay.name, replay.read_bytes()) for replay in replays])
-        rows = self.browser.wait_for_rows(4)
+        self.browser.drop_bytes([(replay.name, replay.read_bytes()) for replay in replays] +
+                                [("empty.rep", b"")])
+        rows = self.browser.wait_for_rows(5)
         self.assertEqual([(row["path"], row["state"]) for row in rows], [
             ("repeats.rep", "converted"), ("four.rep", "converted"), ("cut.rep", "damaged"),
-            ("notes.txt", "not-a-replay")])
+            ("notes.txt", "not-a-replay"), ("empty.rep", "not-a-replay")])
+        self.assertIn("could not be unpacked", rows[3]["message"])
+        self.assertEqual(rows[4]["message"], "The file is empty: it is not a replay.")
+        self.assertEqual(self.browser.text("#progress-text"),
+                         "3 replays and 2 files that are not, 8 deck files.")
         self.assertEqual(self.browser.download_all(), expected)
 
     def test_a_file_too_large_to_read_says_so(self):
@@ -210,14 +297,20 @@ class DropTest(PageTestCase):
                                  "files (.ydk).")
                 self.assertEqual(self.browser.row_count(), 0)
 
-    def test_a_folder_being_read_is_announced_at_once(self):
+    def test_a_folder_is_announced_at_once_and_read_a_slice_at_a_time(self):
         folder = self.dir / "event"
         copies_of_replays(folder, 300)
         self.browser.driver.execute_script(WATCH_BATCH_SCRIPT)
+        self.browser.driver.execute_script(COUNT_FILES_ASKED_SCRIPT)
         self.browser.drop_paths([folder])
         self.browser.wait_for_rows(300, filled=False)
         texts = self.browser.driver.execute_script("return window.batchTexts")
         self.assertTrue(texts[0].startswith("Reading the folder: "), texts[:3])
+        # Chromium answers all the files asked for at once in one task: a slice at a time
+        # keeps each short.
+        asked = self.browser.driver.execute_script("return window.filesAsked")
+        self.assertEqual(asked["all"], 300)
+        self.assertLessEqual(asked["most"], 50)
 
 
 class FolderTest(PageTestCase):
@@ -225,7 +318,8 @@ class FolderTest(PageTestCase):
 
     def setUp(self):
         super().setUp()
-        self.event = self.dir / "event"
+        self.base = self.dir / "in"
+        self.event = self.base / "event"
         (self.event / "round1").mkdir(parents=True)
         (self.event / "round2").mkdir()
         replays = [make_replay(self.event / "round1" / "game.rep", "--seed", "1"),
@@ -233,20 +327,23 @@ class FolderTest(PageTestCase):
                    make_replay(self.event / "top.rep", "--options", "0x20")]
         (self.event / "round2" / "game.rep1.ydk").write_bytes(b"an old deck file\r\n")
         (self.event / "notes.txt").write_bytes(NOT_A_REPLAY)
-        self.expected = native_decks(replays, self.event)
-        self.paths = ["notes.txt", "round1/game.rep", "round2/game.rep", "top.rep"]
+        self.expected = native_decks(replays, self.base)
+        self.paths = ["event/notes.txt", "event/round1/game.rep", "event/round2/game.rep",
+                      "event/top.rep"]
 
     def check_rows_zip_and_names(self):
         rows = self.browser.wait_for_rows(len(self.paths))
         self.assertEqual([row["path"] for row in rows], self.paths)
         self.assertEqual(rows[0]["state"], "not-a-replay")
+        # Each link says the name its file is saved under.
         self.assertEqual([d["link"] for d in rows[2]["decks"]],
-                         ["Save round2/game.rep1.ydk", "Save round2/game.rep2.ydk"])
+                         ["Save event_round2_game.rep1.ydk", "Save event_round2_game.rep2.ydk"])
         self.assertEqual(self.browser.download_all(), self.expected)
         saved = [self.browser.download_deck(row, 0) for row in (1, 2, 3)]
-        self.assertEqual(saved, [("round1_game.rep1.ydk", self.expected["round1/game.rep1.ydk"]),
-                                 ("round2_game.rep1.ydk", self.expected["round2/game.rep1.ydk"]),
-                                 ("top.rep1.ydk", self.expected["top.rep1.ydk"])])
+        self.assertEqual(saved, [
+            ("event_round1_game.rep1.ydk", self.expected["event/round1/game.rep1.ydk"]),
+            ("event_round2_game.rep1.ydk", self.expected["event/round2/game.rep1.ydk"]),
+            ("top.rep1.ydk", self.expected["event/top.rep1.ydk"])])
 
     def test_a_dropped_folder_is_walked_without_its_deck_files(self):
         self.browser.drop_paths([self.event])
@@ -256,18 +353,34 @@ class FolderTest(PageTestCase):
         self.browser.pick([self.event], input_id="pick-folder")
         self.check_rows_zip_and_names()
 
-    def test_a_later_drop_of_the_same_name_gives_both_their_folders(self):
-        first, second = self.dir / "first", self.dir / "second"
-        for folder, seed in ((first / "a", "3"), (second / "b", "4")):
-            folder.mkdir(parents=True)
-            make_replay(folder / "game.rep", "--seed", seed)
-        self.browser.drop_paths([first])
-        self.browser.wait_for_rows(1)
-        self.assertEqual(self.browser.download_deck(0, 0)[0], "game.rep1.ydk")
-        self.browser.drop_paths([second])
-        self.browser.wait_for_rows(2)
-        self.assertEqual([self.browser.download_deck(row, 0)[0] for row in (0, 1)],
-                         ["a_game.rep1.ydk", "b_game.rep1.ydk"])
+    def test_folders_given_apart_keep_their_names_in_the_paths(self):
+        rounds = [self.event / "round1", self.event / "round2"]
+        expected = native_decks([folder / "game.rep" for folder in rounds], self.event)
+        drop = self.browser.drop_paths
+        pick = lambda paths: self.browser.pick(paths, input_id="pick-folder")
+        # A saved name, once decided, stays: a later replay of the same name gets its path.
+        ways = [("dropped together", [(drop, rounds)],
+                 ["round1_game.rep1.ydk", "round2_game.rep1.ydk"]),
+                ("dropped one after the other", [(drop, rounds[:1]), (drop, rounds[1:])],
+                 ["game.rep1.ydk", "round2_game.rep1.ydk"]),
+                ("chosen one after the other", [(pick, rounds[:1]), (pick, rounds[1:])],
+                 ["game.rep1.ydk", "round2_game.rep1.ydk"])]
+        for way, gifts, names in ways:
+            with self.subTest(way):
+                self.browser.driver.execute_script("document.getElementById('clear').click()")
+                self.browser.wait_for_rows(0)
+                given = 0
+                for give, paths in gifts:
+                    give(paths)
+                    given += len(paths)
+                    rows = self.browser.wait_for_rows(given)
+                self.assertEqual([(row["path"], row["state"]) for row in rows],
+                                 [("round1/game.rep", "converted"),
+                                  ("round2/game.rep", "converted")])
+                self.assertEqual(self.browser.download_all(), expected)
+                saved = [self.browser.download_deck(row, 0) for row in (0, 1)]
+                self.assertEqual(saved, [(names[0], expected["round1/game.rep1.ydk"]),
+                                         (names[1], expected["round2/game.rep1.ydk"])])
 
 
 class BatchTest(PageTestCase):
@@ -285,8 +398,11 @@ class BatchTest(PageTestCase):
             new MutationObserver(() => { if (!progress.hidden) window.progressShown++; })
                 .observe(progress, { attributes: true });
         """)
+        driver.execute_script(USE_FIRST_LINK_SCRIPT)
         self.browser.pick(replays)
         rows = self.browser.wait_for_rows(BATCH_SIZE, filled=False)
+        driver.execute_script("window.stopFirstLinkUses = true; window.madeUrls = 0")
+        self.assertGreater(driver.execute_script("return window.firstLinkUses"), 0)
         self.assertGreater(driver.execute_script("return window.progressShown"), 0)
         self.assertEqual({row["state"] for row in rows}, {"converted"})
         self.assertEqual([row["path"] for row in rows], [replay.name for replay in replays])
@@ -306,6 +422,13 @@ class BatchTest(PageTestCase):
         self.assertEqual(self.browser.download_deck(7, 0)[1], expected["replay0007.rep1.ydk"])
         self.assertEqual(self.browser.download_all(), expected)
         self.assertEqual(driver.execute_script("return window.madeUrls"), 3)
+
+        # A link used while rows were still being listed took no name from the later ones.
+        late = BATCH_SIZE - 100
+        self.browser.fill_rows(late, BATCH_SIZE)
+        self.assertEqual(driver.execute_script(SAVED_NAMES_SCRIPT, late, BATCH_SIZE),
+                         [f"replay{i:04}.rep{n}.ydk" for i in range(late, BATCH_SIZE)
+                          for n in (1, 2)])
 
 
 class LanguageTest(PageTestCase):
@@ -376,6 +499,32 @@ class LayoutTest(PageTestCase):
         self.assertIn("Save keys.rep1.ydk", reached)
 
 
+    def test_tab_reaches_every_rows_links_in_order(self):
+        # At a phone's width, a replay, then rows of files that are not replays, taller
+        # together than two screens, then more replays.
+        folder = self.dir / "mixed"
+        folder.mkdir()
+        replays = ["a.rep"] + [f"c{i}.rep" for i in range(1, 6)]
+        for seed, name in enumerate(replays, 1):
+            make_replay(folder / name, "--seed", str(seed))
+        for i in range(30):
+            (folder / f"b{i:02}.txt").write_bytes(NOT_A_REPLAY)
+        driver = self.browser.driver
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": PHONE_WIDTH, "height": 844, "deviceScaleFactor": 1, "mobile": True})
+        self.browser.drop_paths([folder])
+        self.browser.wait_for_rows(len(replays) + 30, filled=False)
+        driver.execute_script("window.scrollTo(0, 0); document.getElementById('clear').focus()")
+        reached = []
+        for _ in range(3 * len(replays)):
+            ActionChains(driver).send_keys(Keys.TAB).perform()
+            focused = driver.switch_to.active_element
+            if "save" not in (focused.get_attribute("class") or ""):
+                break
+            reached.append(focused.text)
+        self.assertEqual(reached, [f"Save {name}{n}.ydk" for name in replays for n in (1, 2)])
+
+
 class AccessibilityTest(PageTestCase):
     """axe-core's default rules over the page after good and bad drops, in both languages."""
 
@@ -389,6 +538,26 @@ class AccessibilityTest(PageTestCase):
                 (error) => done([String(error)]));
         """)
         return violations
+
+    def test_every_row_is_in_the_tree_with_its_path_and_state(self):
+        replays = copies_of_replays(self.dir / "in", 500)
+        self.browser.pick(replays)
+        self.browser.wait_for_rows(len(replays), filled=False)
+        nodes = self.browser.driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+        by_id = {node["nodeId"]: node for node in nodes}
+
+        def text(node):
+            if node.get("role", {}).get("value") == "StaticText":
+                return "" if node.get("ignored") else node["name"]["value"]
+            return "".join(text(by_id[child]) for child in node.get("childIds", [])
+                           if child in by_id)
+        heard = set()
+        for node in nodes:
+            if node.get("role", {}).get("value") == "listitem" and not node.get("ignored"):
+                match = re.match(r"(replay\d{4}\.rep)\s*converted", text(node))
+                if match:
+                    heard.add(match.group(1))
+        self.assertEqual(sorted(heard), [replay.name for replay in replays])
 
     def test_no_violation_after_good_and_bad_drops_in_both_languages(self):
         replays = mixed_replays(self.dir / "in")
@@ -419,7 +588,7 @@ class ZipNamesTest(PageTestCase):
                                              "pelmora-decks.zip")
         archive = self.dir / "decks.zip"
         archive.write_bytes(data)
-        expected = [f"{path}{n}.ydk" for path in ("第一轮/录像.rep", "第二回戦/試合.rep")
+        expected = [f"event/{path}{n}.ydk" for path in ("第一轮/录像.rep", "第二回戦/試合.rep")
                     for n in (1, 2)]
         unzip = {"env": {**os.environ, "LC_ALL": "C.UTF-8"}, "text": True}
         listing = run([CONFIG["unzip"], "-l", archive], **unzip).stdout
@@ -435,6 +604,93 @@ class ZipNamesTest(PageTestCase):
                 self.assertEqual((out / name).stat().st_mode & 0o777, 0o644)
 
 
+    def test_entries_are_named_as_the_links_and_extract_everywhere(self):
+        # Each replay's name, and the stem of its deck files' names, link and entry alike.
+        stems = {"n" * 250 + ".rep": "n" * 236 + "…", "录" * 83 + ".rep": "录" * 78 + "…",
+                 "m" * 235 + ".rep": "m" * 235 + ".rep", "tab\there\nline.rep": "tab_here_line.rep",
+                 "game\u202Epxe.rep": "game_pxe.rep", 'a\\b:c?d*e"f<g>h|i.rep': "a_b_c_d_e_f_g_h_i.rep",
+                 ".hidden.rep": "_hidden.rep"}
+        shortened = {"n" * 250 + ".rep", "录" * 83 + ".rep"}
+        folder = self.dir / "odd"
+        folder.mkdir()
+        for seed, name in enumerate(sorted(stems), 1):
+            make_replay(folder / name, "--seed", str(seed))
+        self.browser.drop_paths([folder])
+        rows = self.browser.wait_for_rows(len(stems))
+        for index, (row, name) in enumerate(zip(rows, sorted(stems))):
+            with self.subTest(name=name):
+                self.assertEqual("too long for a file name" in row["message"], name in shortened)
+                self.assertEqual(self.browser.download_deck(index, 0)[0], f"{stems[name]}1.ydk")
+
+        _, data = self.browser.download_file("document.getElementById('download-all').click()",
+                                             "pelmora-decks.zip")
+        archive = self.dir / "decks.zip"
+        archive.write_bytes(data)
+        expected = sorted(f"odd/{stem}{n}.ydk" for stem in stems.values() for n in (1, 2))
+        with zipfile.ZipFile(archive) as zipped:
+            self.assertEqual(sorted(zipped.namelist()), expected)
+            zipped.extractall(self.dir / "by-python")
+        unzip = {"env": {**os.environ, "LC_ALL": "C.UTF-8"}, "text": True}
+        run([CONFIG["unzip"], "-q", archive, "-d", self.dir / "by-unzip"], **unzip)
+        for out in ("by-python", "by-unzip"):
+            found = sorted(path.relative_to(self.dir / out).as_posix()
+                           for path in (self.dir / out).rglob("*.ydk"))
+            self.assertEqual(found, expected, out)
+
+
+class DownloadAllTest(PageTestCase):
+    def test_one_zip_at_a_time_and_its_progress_shown_meanwhile(self):
+        folder = self.dir / "batch"
+        replays = copies_of_replays(folder, 1000)
+        expected = native_decks(replays, folder)
+        driver = self.browser.driver
+        self.browser.pick(replays)
+        self.browser.wait_for_rows(len(replays), filled=False)
+        driver.execute_script(COUNT_URLS_SCRIPT + WATCH_BATCH_SCRIPT)
+        driver.execute_script("""
+            const all = document.getElementById('download-all');
+            all.click();
+            all.click();
+        """)
+        self.browser.wait_for(self.browser.idle, "the zip to be made")
+        self.assertEqual(driver.execute_script("return window.madeUrls"), 1)
+        texts = driver.execute_script("return window.batchTexts")
+        self.assertIn("Making the zip: 1000 of 2000 deck files…", texts)
+        self.assertEqual(texts[-1], "1000 replays, 2000 deck files.")
+        self.assertEqual(self.browser.download_all(), expected)
+
+    def test_it_goes_into_the_file_chosen_where_the_browser_offers_one(self):
+        replays = mixed_replays(self.dir / "in")
+        expected = native_decks(replays, self.dir / "in")
+        driver = self.browser.driver
+        self.browser.pick(replays)
+        self.browser.wait_for_rows(len(replays), filled=False)
+        # The browser's own picker, with the file it gives in the origin's private file system.
+        driver.execute_script(COUNT_URLS_SCRIPT + """
+            window.showSaveFilePicker = async (options) => {
+                window.pickerOptions = options;
+                const folder = await navigator.storage.getDirectory();
+                return folder.getFileHandle(options.suggestedName, { create: true });
+            };
+            document.getElementById('download-all').click();
+        """)
+        self.browser.wait_for(lambda: driver.execute_script(
+            "return window.pickerOptions !== undefined") and self.browser.idle(), "the zip")
+        data = driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            navigator.storage.getDirectory()
+                .then((folder) => folder.getFileHandle('pelmora-decks.zip'))
+                .then((handle) => handle.getFile()).then((file) => file.arrayBuffer())
+                .then((bytes) => done(Array.from(new Uint8Array(bytes))));
+        """)
+        with zipfile.ZipFile(io.BytesIO(bytes(data))) as archive:
+            self.assertEqual({name: archive.read(name) for name in archive.namelist()}, expected)
+        self.assertEqual(driver.execute_script("return window.pickerOptions.suggestedName"),
+                         "pelmora-decks.zip")
+        self.assertEqual(driver.execute_script("return window.madeUrls"), 0)
+        self.assertEqual(list(self.browser.download_dir.iterdir()), [])
+
+
 class OfflineTest(PageTestCase):
     def test_a_reload_with_the_server_gone_still_converts(self):
         driver = self.browser.driver
@@ -446,6 +702,36 @@ class OfflineTest(PageTestCase):
             "return navigator.serviceWorker.controller !== null"), True)
         self.browser.pick([make_replay(self.dir / "offline.rep")])
         self.assertEqual([row["state"] for row in self.browser.wait_for_rows(1)], ["converted"])
+
+    def test_a_new_worker_deletes_only_its_own_old_caches(self):
+        driver = self.browser.driver
+        self.browser.wait_for(lambda: driver.execute_script(
+            "return document.body.dataset.offline === 'ready'"), "the service worker")
+        # Caches of other apps of the origin, and one of an older build of the page's, made
+        # before the page's worker is installed again.
+        own_old = driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            (async () => {
+                const registration = await navigator.serviceWorker.getRegistration();
+                const own = `pelmora ${registration.scope} an-older-build`;
+                for (const name of ['another-app', 'pelmora-of-another-folder', own]) {
+                    await caches.open(name);
+                }
+                await registration.unregister();
+                done(own);
+            })();
+        """)
+        # With no page open the registration goes, and the next load installs the worker anew.
+        driver.get("about:blank")
+        self.browser.open()
+
+        def once_the_older_is_gone():
+            names = driver.execute_async_script("caches.keys().then(arguments[0])")
+            return names if own_old not in names else None
+        names = self.browser.wait_for(once_the_older_is_gone, "the older build's cache to go")
+        self.assertEqual(sorted(name for name in names if not name.startswith("pelmora http")),
+                         ["another-app", "pelmora-of-another-folder"])
+        self.assertEqual(len(names), 3, names)
 
     def test_chromium_finds_the_page_installable(self):
         driver = self.browser.driver
@@ -474,6 +760,20 @@ class MemoryTest(PageTestCase):
         self.assertIn(f"more memory than the page's budget of {budget // MIB} MiB",
                       rows[1]["message"])
         self.assertGreater(int(rows[1]["declaredBodySize"]), budget // 7)
+
+    def test_large_files_are_read_within_the_budget(self):
+        budget = int(self.browser.driver.execute_script("return document.body.dataset.memoryBudget"))
+        folder = self.dir / "large"
+        folder.mkdir()
+        for i in range(LARGE_FILES):
+            with open(folder / f"large{i}.bin", "wb") as large:  # zeros that take no disk
+                large.truncate(LARGE_FILE_BYTES)
+        replay = make_replay(folder / "replay.rep")
+        self.browser.drop_paths(sorted(folder.iterdir()))
+        rows = self.browser.wait_for_rows(LARGE_FILES + 1, filled=False)
+        self.assertEqual([row["state"] for row in rows],
+                         ["short-body"] * LARGE_FILES + ["converted"])
+        self.assertLessEqual(self.browser.renderer_peak_mib(), budget // MIB + READ_HEADROOM_MIB)
 
     def test_random_files_are_not_replays(self):
         folder = self.dir / "notes"

@@ -26,8 +26,9 @@ converterPromise.then(
     (error) => self.postMessage({ type: 'failed', message: String(error) }));
 
 // `tooLarge` says why a replay is too large: 'file' (over the cap, not read), 'body-limit'
-// (its body is over the page's limit), 'budget' (over what the memory budget allows) or
-// 'memory' (no memory could be had within them); `limit` is the cap or limit in bytes.
+// (its body is over the page's limit), 'deck-limit' (its decks' text is over the core's cap),
+// 'budget' (over what the memory budget allows) or 'memory' (no memory could be had within
+// them); `limit` is the cap or limit in bytes.
 function emptyResult(index, state) {
     return { index, state, tooLarge: null, limit: 0, declaredBodySize: 0, producedBodySize: 0,
         declaredDeckCount: 0, decks: [], empty: false };
@@ -58,7 +59,7 @@ function codeList(codes) {
 
 // The result of one replay read by the core, whose outcome already says write-failed when a
 // whole replay's deck text could not be made. A file that got no memory at all has no sizes.
-function resultOf(index, read, mode, maxBodySize) {
+function resultOf(index, read, mode, maxBodySize, maxDeckSize) {
     if (read.declaredBodyBytes === null) {
         return tooLargeResult(index, 'memory', 0);
     }
@@ -70,8 +71,9 @@ function resultOf(index, read, mode, maxBodySize) {
             extra: codeList(deck.extra), text: deck.text })) };
     if (read.outcome === TOO_LARGE) {
         const overLimit = read.declaredBodyBytes > maxBodySize;
-        result.tooLarge = !overLimit ? 'memory' : mode === 'probe' ? 'budget' : 'body-limit';
-        result.limit = BODY_LIMIT;
+        result.tooLarge = read.tooLarge === 'deck-limit' ? 'deck-limit'
+            : !overLimit ? 'memory' : mode === 'probe' ? 'budget' : 'body-limit';
+        result.limit = read.tooLarge === 'deck-limit' ? maxDeckSize : BODY_LIMIT;
     }
     return result;
 }
@@ -97,7 +99,7 @@ function convertJob(converter, job) {
         } };
     }
     const result = resultOf(job.index, converter.readReplay(job.bytes, { maxBodySize }), mode,
-        maxBodySize);
+        maxBodySize, converter.defaultMaxDeckSize);
     result.empty = job.bytes.byteLength === 0;
     return result;
 }

@@ -70,6 +70,8 @@ export const WORDS = {
                 'file': () => `The file is larger than ${r.limit / MIB} MiB: too large to read.`,
                 'body-limit': () => `Its body of ${r.declaredBodySize} bytes is over the page's ` +
                     `limit of ${r.limit / MIB} MiB.`,
+                'deck-limit': () => 'The text of its decks would be over the page\'s limit of ' +
+                    `${r.limit / MIB} MiB.`,
                 'budget': () => `Reading it would take more memory than the page's budget of ` +
                     `${r.limit / MIB} MiB (its body: ${r.declaredBodySize} bytes).`,
                 'memory': () => `No memory could be had for its body of ${r.declaredBodySize} bytes.`,
@@ -131,6 +133,7 @@ export const WORDS = {
             'too-large': (r) => ({
                 'file': () => `文件大于 ${r.limit / MIB} MiB，过大，无法读取。`,
                 'body-limit': () => `内容 ${r.declaredBodySize} 字节，超过本页的上限 ${r.limit / MIB} MiB。`,
+                'deck-limit': () => `卡组文本会超过本页的上限 ${r.limit / MIB} MiB。`,
                 'budget': () => `读取它所需的内存超过本页的内存预算 ${r.limit / MIB} MiB` +
                     `（内容 ${r.declaredBodySize} 字节）。`,
                 'memory': () => `内存不足，无法容纳 ${r.declaredBodySize} 字节的内容。`,

@@ -265,7 +265,7 @@ function makeConverter(core) {
     }
 
     return Object.freeze({ readReplay, replayNeed, declaredBodySize, memoryBytes,
-        testOnlyBytesInUse });
+        defaultMaxDeckSize, testOnlyBytesInUse });
 }
 
 // A converter over a fresh instance of the core, its memory capped at `maxMemory`; the glue is

@@ -167,9 +167,10 @@ def copies_of_replays(folder, count, turns="4000"):
     return replays
 
 
-def zero_deck_replay(path, codes):
-    """A body bomb: a replay whose first deck is `codes` codes of 0."""
-    run([CONFIG["write_page_fixtures"], "--zero-deck", codes, path])
+def zero_deck_replay(path, codes, padding=0):
+    """A body bomb: a replay whose first deck is `codes` codes of 0, its second one code, and
+    `padding` bytes of zeros after them that give no text."""
+    run([CONFIG["write_page_fixtures"], "--zero-deck", codes, padding, path])
     return Path(path)
 
 
@@ -749,17 +750,24 @@ class MemoryTest(PageTestCase):
 
     def test_a_body_bomb_within_the_budget_converts_and_one_past_it_is_too_large(self):
         budget = int(self.browser.driver.execute_script("return document.body.dataset.memoryBudget"))
-        small = zero_deck_replay(self.dir / "small-bomb.rep", 4_000_000)
+        # A million codes of 0, 3 MB of text, within the core's cap of 4 MiB of deck text, and
+        # 60 MB of body beside them.
+        small = zero_deck_replay(self.dir / "small-bomb.rep", 1_000_000, 60 * MIB)
+        # 12 MB of text: over the cap, whatever the memory.
+        texts = zero_deck_replay(self.dir / "text-bomb.rep", 4_000_000)
         # Its body alone is a sixth of the budget; with its text and their copies, more than it.
         large = zero_deck_replay(self.dir / "large-bomb.rep", budget // 24)
-        self.browser.pick([small, large, make_replay(self.dir / "after.rep")])
-        rows = self.browser.wait_for_rows(3)
-        self.assertEqual([row["state"] for row in rows], ["converted", "too-large", "converted"])
-        self.assertEqual(rows[0]["decks"][0]["main"], 4_000_000)
-        self.assertEqual(self.browser.shown_codes(0)[0][0], "4000000 × 0")
-        self.assertIn(f"more memory than the page's budget of {budget // MIB} MiB",
+        self.browser.pick([small, texts, large, make_replay(self.dir / "after.rep")])
+        rows = self.browser.wait_for_rows(4)
+        self.assertEqual([row["state"] for row in rows],
+                         ["converted", "too-large", "too-large", "converted"])
+        self.assertEqual(rows[0]["decks"][0]["main"], 1_000_000)
+        self.assertEqual(self.browser.shown_codes(0)[0][0], "1000000 × 0")
+        self.assertIn("The text of its decks would be over the page's limit of 4 MiB",
                       rows[1]["message"])
-        self.assertGreater(int(rows[1]["declaredBodySize"]), budget // 7)
+        self.assertIn(f"more memory than the page's budget of {budget // MIB} MiB",
+                      rows[2]["message"])
+        self.assertGreater(int(rows[2]["declaredBodySize"]), budget // 7)
 
     def test_large_files_are_read_within_the_budget(self):
         budget = int(self.browser.driver.execute_script("return document.body.dataset.memoryBudget"))
@@ -791,12 +799,12 @@ class MemoryTest(PageTestCase):
 
 class DeckTextMemoryTest(PageTestCase):
     """A WebAssembly memory that cannot grow past 78 MiB, as on a device short of memory: room
-    for a bomb's 48 MB body, none for its first deck's 36 MB of text."""
+    for a bomb's 73 MB body, none beside it for its first deck's 3.6 MB of text."""
 
     chromium_arguments = ("--js-flags=--wasm-max-mem-pages=1250",)
 
     def test_a_deck_whose_text_cannot_be_made_is_write_failed_and_offered_nowhere(self):
-        bomb = zero_deck_replay(self.dir / "bomb.rep", 12_000_000)
+        bomb = zero_deck_replay(self.dir / "bomb.rep", 1_200_000, 68 * MIB)
         good = make_replay(self.dir / "good.rep")
         expected = native_decks([good], self.dir)
         self.browser.pick([bomb, good])

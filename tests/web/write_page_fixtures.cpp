@@ -210,12 +210,17 @@ int WriteFixtures(const std::string& folder, const char* manifestPath) {
     return 0;
 }
 
-// A replay of two decks whose first is `codes` codes of 0: its body is mostly zeros, so the
-// file is small for the memory its body and deck text take.
-int WriteBomb(uint32_t codes, const char* path) {
-    DeckCodes zeros;
-    zeros.main.assign(codes, 0);
-    if (!WriteFileBytes(path, BuildReplay(WithDecks({zeros, RealisticDeck(40, 15, 1)})))) {
+// A replay of two decks whose first is `codes` codes of 0, and `padding` bytes of zeros after
+// the second: its body is mostly zeros, so the file is small for the memory its body and deck
+// text take, and the padding takes memory without giving text.
+int WriteBomb(uint32_t codes, uint32_t padding, const char* path) {
+    ReplayDescription description;
+    description.recordWords.assign(size_t(codes) + 2, 0);
+    description.recordWords[0] = codes;
+    const uint32_t second[] = {1, 7, 1, 8};
+    description.recordWords.insert(description.recordWords.end(), second, second + 4);
+    description.recordWords.resize(description.recordWords.size() + padding / 4, 0);
+    if (!WriteFileBytes(path, BuildReplay(description))) {
         perror(path);
         return 1;
     }
@@ -225,11 +230,13 @@ int WriteBomb(uint32_t codes, const char* path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && strcmp(argv[1], "--zero-deck") == 0) {
-        return WriteBomb(uint32_t(strtoul(argv[2], nullptr, 0)), argv[3]);
+    if ((argc == 4 || argc == 5) && strcmp(argv[1], "--zero-deck") == 0) {
+        uint32_t padding = argc == 5 ? uint32_t(strtoul(argv[3], nullptr, 0)) : 0;
+        return WriteBomb(uint32_t(strtoul(argv[2], nullptr, 0)), padding, argv[argc - 1]);
     }
     if (argc != 3) {
-        fprintf(stderr, "usage: %s FOLDER MANIFEST.json\n       %s --zero-deck CODES FILE\n",
+        fprintf(stderr,
+                "usage: %s FOLDER MANIFEST.json\n       %s --zero-deck CODES [PADDING] FILE\n",
                 argv[0], argv[0]);
         return 2;
     }

@@ -13,8 +13,9 @@ windows: deps
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows
 
+# Every test label: the tools are all installed by now.
 native: deps
-	cmake --preset native >/dev/null
+	cmake --preset native -DPELMORA_ALL_TESTS=ON >/dev/null
 	cmake --build --preset native
 
 build: windows native

@@ -15,6 +15,13 @@ packages=(
 )
 
 commit=$(git -C "$root" rev-parse HEAD 2>/dev/null || echo "none (not a git checkout)")
+# A tree with edits not yet committed says so, with the digest of those edits.
+if [[ -n $(git -C "$root" status --porcelain 2>/dev/null) ]]; then
+    edits=$( (git -C "$root" diff --binary HEAD
+              git -C "$root" ls-files -z --others --exclude-standard |
+                  (cd "$root" && xargs -0 -r sha256sum)) | sha256sum | cut -d ' ' -f 1)
+    commit="$commit with uncommitted edits (sha256 $edits)"
+fi
 echo "commit: $commit"
 echo "SOURCE_DATE_EPOCH: $SOURCE_DATE_EPOCH"
 echo "architecture: $(dpkg --print-architecture)"

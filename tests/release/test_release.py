@@ -132,7 +132,12 @@ class ChecksumsTest(unittest.TestCase):
         info = read(os.path.join(dist_dir("first"), BUILD_INFO)).decode()
         commit, stamp = run(["git", "-C", CONFIG["first"], "log", "-1", "--format=%H %ct"],
                             text=True).stdout.split()
-        self.assertIn(f"commit: {commit}\n", info)
+        edited = run(["git", "-C", CONFIG["source_dir"], "status", "--porcelain"], text=True).stdout
+        if edited:
+            self.assertRegex(info, rf"(?m)^commit: {commit} with uncommitted edits \(sha256 "
+                                   r"[0-9a-f]{64}\)$")
+        else:
+            self.assertIn(f"commit: {commit}\n", info)
         self.assertIn(f"SOURCE_DATE_EPOCH: {stamp}\n", info)
         for package in ("g++-mingw-w64-i686-win32", "binutils-mingw-w64-i686", "lzma-dev",
                         "liblzma5", "cmake", "ninja-build", "zip", "dpkg-dev"):

@@ -3,7 +3,8 @@ encoder), the deck texts they must give, and one way to run the command and look
 left on disk.
 
 The build passes the programs' paths in PELMORA and MAKE_REPLAY, and the version header's in
-VERSION_HEADER.
+VERSION_HEADER. It runs each test method, and each row of a method's table, as a test of its
+own: main() lists them, and PELMORA_ROW names the one row of the table to run.
 """
 import os
 import random
@@ -11,6 +12,7 @@ import re
 import shutil
 import socket
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -21,6 +23,44 @@ VERSION_HEADER = os.environ["VERSION_HEADER"]
 SUMMARY = re.compile(r"pelmora: (stopped; )?(\d+) converted, (\d+) deck files written, "
                      r"(\d+) damaged, (\d+) skipped, (\d+) failed, in \d+\.\d\d s( \(dry run\))?$")
 TEMP_FILE = re.compile(rb"^\.pelmora-.*\.ydk$")
+ONLY_ROW = os.environ.get("PELMORA_ROW") or None
+
+
+def row_key(name):
+    """A row's name as a test's: lower case letters, digits and underscores."""
+    return re.sub(r"[^a-z0-9]+", "_", name.lower()).strip("_")
+
+
+def table(rows, name=lambda row: row.name):
+    """Marks a test method that runs `rows` one by one, so that each is listed as a test."""
+    def mark(method):
+        method.row_keys = [row_key(name(row)) for row in rows]
+        return method
+    return mark
+
+
+def rows_to_run(rows, name=lambda row: row.name):
+    """The rows of a table that this run takes: every one, or the one PELMORA_ROW names."""
+    taken = [row for row in rows if ONLY_ROW is None or row_key(name(row)) == ONLY_ROW]
+    if not taken:
+        raise AssertionError(f"no row of the table is named {ONLY_ROW}")
+    return taken
+
+
+def main():
+    """unittest.main; with --list, a line for each test method and for each row of a table:
+    CLASS.METHOD, or CLASS.METHOD ROW."""
+    if sys.argv[1:] != ["--list"]:
+        return unittest.main(module="__main__")
+    module = sys.modules["__main__"]
+    for class_name in sorted(vars(module)):
+        case = getattr(module, class_name)
+        if not (isinstance(case, type) and issubclass(case, unittest.TestCase)):
+            continue
+        for method in unittest.TestLoader().getTestCaseNames(case):
+            keys = getattr(getattr(case, method), "row_keys", None)
+            for key in keys or [None]:
+                print(f"{class_name}.{method}" + (f" {key}" if key else ""))
 
 
 def random_codes(count, seed):
@@ -254,7 +294,7 @@ class ScratchTestCase(unittest.TestCase):
             self.assertEqual(self.read(relative), content)
 
     def check_cases(self, cases):
-        for case in cases:
+        for case in rows_to_run(cases):
             with self.subTest(case.name):
                 self.setUp()
                 try:

@@ -17,7 +17,7 @@ import tempfile
 import time
 import unittest
 
-from pelmora_harness import PELMORA
+from pelmora_harness import PELMORA, main
 
 COMPLETIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cli",
                            "completions")
@@ -204,4 +204,4 @@ class FishTest(Completions, unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    main()

@@ -5,7 +5,7 @@ import os
 import socket
 import unittest
 
-from pelmora_harness import ScratchTestCase, run_pelmora
+from pelmora_harness import ScratchTestCase, run_pelmora, main
 
 FOLDER = "d" * 200
 DEPTH = 22  # 22 folders of 201 bytes: the bottom is 4,422 bytes down, past PATH_MAX (4,096)
@@ -147,4 +147,4 @@ class DeepTreeTest(ScratchTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    main()

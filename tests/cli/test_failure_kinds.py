@@ -8,7 +8,7 @@ import subprocess
 import time
 import unittest
 
-from pelmora_harness import PELMORA, ScratchTestCase, decks_of, files_below, run_pelmora
+from pelmora_harness import PELMORA, ScratchTestCase, decks_of, files_below, run_pelmora, main
 
 SANITIZED = bool(os.environ.get("PELMORA_SANITIZED"))
 MIB = 1 << 20
@@ -110,4 +110,4 @@ class FailureKindTest(ScratchTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    main()

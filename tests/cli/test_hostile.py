@@ -6,8 +6,8 @@ import os
 import subprocess
 import unittest
 
-from pelmora_harness import (FIFO, PELMORA, SOCKET, Case, ScratchTestCase, decks_of,
-                             run_pelmora)
+from pelmora_harness import (FIFO, PELMORA, SOCKET, Case, ScratchTestCase, decks_of, run_pelmora,
+                             main)
 
 OLD = b"an old deck file\r\n"
 # Clears the terminal, retitles it and forges a line of its own.
@@ -142,4 +142,4 @@ class UnwritableHelpTest(ScratchTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    main()

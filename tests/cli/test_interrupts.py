@@ -9,8 +9,8 @@ import subprocess
 import time
 import unittest
 
-from pelmora_harness import (PELMORA, SUMMARY, ScratchTestCase, files_below,
-                             make_zero_deck_replay, temp_files_below)
+from pelmora_harness import (PELMORA, SUMMARY, ScratchTestCase, files_below, make_zero_deck_replay,
+                             temp_files_below, main)
 
 REPLAY_COUNT = 5000
 
@@ -158,4 +158,4 @@ class HardStopTest(ScratchTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    main()

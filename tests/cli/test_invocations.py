@@ -7,7 +7,7 @@ import time
 import unittest
 
 from pelmora_harness import (FIFO, PELMORA, Case, ScratchTestCase, decks_of, run_pelmora,
-                             version_text)
+                             version_text, main, table)
 
 
 OLD = b"an old deck file\r\n"
@@ -112,6 +112,7 @@ CASES = [
 
 
 class InvocationTest(ScratchTestCase):
+    @table(CASES)
     def test_invocations(self):
         self.check_cases(CASES)
 
@@ -230,4 +231,4 @@ class DefaultJobsTest(ScratchTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    main()

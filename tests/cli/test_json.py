@@ -5,7 +5,7 @@ import json
 import os
 import unittest
 
-from pelmora_harness import REPLAYS, ScratchTestCase, files_below, run_pelmora
+from pelmora_harness import REPLAYS, ScratchTestCase, files_below, run_pelmora, main
 
 NOT_UTF8_NAME = b"caf\xe9.rep"  # Latin-1, not UTF-8
 
@@ -111,4 +111,4 @@ class JsonTest(ScratchTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    main()

@@ -9,7 +9,8 @@ import subprocess
 import tempfile
 import unittest
 
-from pelmora_harness import ScratchTestCase, decks_of, files_below, run_pelmora, temp_files_below
+from pelmora_harness import (ScratchTestCase, decks_of, files_below, run_pelmora, temp_files_below,
+                             main)
 
 NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
 
@@ -136,4 +137,4 @@ class UnprivilegedTest(ScratchTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    main()

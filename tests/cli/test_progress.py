@@ -14,7 +14,7 @@ import threading
 import time
 import unittest
 
-from pelmora_harness import MAKE_REPLAY, PELMORA, SUMMARY, ScratchTestCase
+from pelmora_harness import MAKE_REPLAY, PELMORA, SUMMARY, ScratchTestCase, main
 
 ERASE = b"\r\033[K"
 ERASE_ABOVE = b"\033[A\033[K"
@@ -211,4 +211,4 @@ class ProgressTest(ScratchTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    main()

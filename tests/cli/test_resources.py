@@ -13,8 +13,8 @@ import subprocess
 import tempfile
 import unittest
 
-from pelmora_harness import (PELMORA, SUMMARY, ScratchTestCase, files_below,
-                             make_zero_deck_replay)
+from pelmora_harness import (PELMORA, SUMMARY, ScratchTestCase, files_below, make_zero_deck_replay,
+                             main, rows_to_run, table)
 
 SANITIZED = bool(os.environ.get("PELMORA_SANITIZED"))
 MIB = 1 << 20
@@ -248,8 +248,9 @@ class ResourceTest(ScratchTestCase):
                 outcomes = {json.loads(line)["outcome"] for line in run.stdout.splitlines()}
                 self.assertEqual(outcomes, {"converted"})
 
+    @table(CASES)
     def test_hostile_cases(self):
-        for case in CASES:
+        for case in rows_to_run(CASES):
             with self.subTest(case.name):
                 if case.limit and SANITIZED:
                     self.skipTest("a sanitizer reserves more address space than the limit leaves")
@@ -263,4 +264,4 @@ class ResourceTest(ScratchTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    main()

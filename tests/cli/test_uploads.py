@@ -5,8 +5,8 @@ import json
 import os
 import subprocess
 
-from pelmora_harness import (PELMORA, ScratchTestCase, decks_of, files_below,
-                             make_zero_deck_replay, run_pelmora)
+from pelmora_harness import (PELMORA, ScratchTestCase, decks_of, files_below, make_zero_deck_replay,
+                             run_pelmora, main)
 
 # Two million codes of 0: a body of 8 MB that packs to a few kilobytes, and 6 MB of deck text.
 BOMB_CODES = 2 << 20
@@ -113,5 +113,4 @@ class UploadTest(ScratchTestCase):
 
 
 if __name__ == "__main__":
-    import unittest
-    unittest.main()
+    main()

@@ -1,6 +1,8 @@
 // Checks a replay's folder after a conversion: only the replay and its well-formed deck files.
 #include "deck_folder_check.h"
 
+#include "deck_text_check.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdint.h>
@@ -12,12 +14,8 @@
 
 enum : uint32_t {
     DECK_FILES_MAX = 4,
-    CARD_CODE_DIGITS_MAX = 10,
 };
 
-static const char CREATED_BY_LINE[] = "#created by Pelmora(Lunzetta)";
-static const char MAIN_LINE[] = "#main";
-static const char EXTRA_LINE[] = "#extra";
 static const char DECK_SUFFIX_TAIL[] = ".ydk";
 
 static int ReadWholeFile(const std::string& path, std::string* text) {
@@ -33,57 +31,6 @@ static int ReadWholeFile(const std::string& path, std::string* text) {
     }
     close(fd);
     return got == 0;
-}
-
-// Takes the next line, which must end in CR LF; gives 0 at the end of the text or when
-// the line lacks its CR LF.
-static int NextLine(const std::string& text, size_t* at, std::string* line) {
-    if (*at >= text.size()) {
-        return 0;
-    }
-    size_t lf = text.find('\n', *at);
-    if (lf == std::string::npos || lf == *at || text[lf - 1] != '\r') {
-        return 0;
-    }
-    *line = text.substr(*at, lf - 1 - *at);
-    *at = lf + 1;
-    return 1;
-}
-
-// A card code as the "%lu" of a 32-bit word writes it.
-static int IsCardCode(const std::string& line) {
-    if (line.empty() || line.size() > CARD_CODE_DIGITS_MAX || (line[0] == '0' && line.size() > 1)) {
-        return 0;
-    }
-    for (char c : line) {
-        if (c < '0' || c > '9') {
-            return 0;
-        }
-    }
-    return line.size() < CARD_CODE_DIGITS_MAX || line <= "4294967295";
-}
-
-// Reads code lines up to the line `stop`; gives 1 when `stop` came, or when `stop` is null
-// and the text ended cleanly.
-static int ReadCodeLines(const std::string& text, size_t* at, const char* stop) {
-    std::string line;
-    while (NextLine(text, at, &line)) {
-        if (stop && line == stop) {
-            return 1;
-        }
-        if (!IsCardCode(line)) {
-            return 0;
-        }
-    }
-    return !stop && *at == text.size();
-}
-
-static int IsDeckText(const std::string& text) {
-    size_t at = 0;
-    std::string line;
-    return NextLine(text, &at, &line) && line == CREATED_BY_LINE && NextLine(text, &at, &line) &&
-           line == MAIN_LINE && ReadCodeLines(text, &at, EXTRA_LINE) &&
-           ReadCodeLines(text, &at, nullptr);
 }
 
 // The deck number of `name`, 1 to DECK_FILES_MAX, or 0 when it is no deck file of the replay.
@@ -124,7 +71,7 @@ int CheckDeckFolder(const char* folder, const char* replayName) {
         }
         numbers |= 1u << (number - 1);
         std::string text;
-        if (!ReadWholeFile(std::string(folder) + "/" + name, &text) || !IsDeckText(text)) {
+        if (!ReadWholeFile(std::string(folder) + "/" + name, &text) || !IsDeckText(text.data(), text.size())) {
             fprintf(stderr, "deck file %s is not well-formed (%zu bytes)\n", name.c_str(),
                     text.size());
             ok = 0;

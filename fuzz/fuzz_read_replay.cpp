@@ -21,9 +21,11 @@ enum : uint32_t {
     FUZZ_MAX_BODY_SIZE = 1 << 20,
     // Under what the decks of a 1 MiB body can take, so that the deck limit is reached.
     FUZZ_MAX_DECK_TEXT_SIZE = 64 * 1024,
-    // The bisection sets up a table for each of its twenty tries: for the largest tables
-    // (6 MiB at lc + lp = 12) that alone would cost a hundred times a whole reading.
-    FUZZ_MAX_CHECKED_TABLE_SIZE = 65536,
+    // Tables as large as lc + lp = 6 gives. A failure inside the SDK decoder's first step costs
+    // it a copy of its table for each halving, and the bisection a fresh table for each of its
+    // tries: at lc + lp = 11 (3 MiB), 50 bytes take 75 ms here. Larger tables are read by
+    // fuzz_convert_replay, at its own pace.
+    FUZZ_MAX_TABLE_SIZE = 32 * 1024,
 };
 
 static int Fail(const char* what, const ReplayReport& report) {
@@ -95,19 +97,17 @@ static int DeckTextsHoldTheRecords(const ReplayReport& report) {
     return 1;
 }
 
-// The decoder's good bytes, decoded again apart from the reader into the room the reader gave
-// it: the body's size, or the probe's over the limit. The reader's body holds them, and under
-// the SDK's decoder its one decoding gives what LzmaUncompress and the bisection give.
+// Under the SDK's decoder, its good bytes decoded again apart from the reader, into the room the
+// reader gave it (the body's size, or the probe's over the limit): the reader's body holds them,
+// and the one decoding gives the result, the count and the bytes that LzmaUncompress and the
+// bisection give. Under liblzma the reader's count is the bisection's own, so nothing is redone.
 static int BodyIsTheGoodBytes(const uint8_t* data, size_t size, const ReplayReport& report,
                               const uint8_t* body) {
-    if (!body || size < REPLAY_HEADER_SIZE) {
+    if (!GOOD_BYTES_IN_ONE_DECODING || !body || size < REPLAY_HEADER_SIZE) {
         return 1;
     }
     ReplayHeader header;
     memcpy(&header, data, REPLAY_HEADER_SIZE);
-    if (LzmaTableSize(header.lzmaProps) > FUZZ_MAX_CHECKED_TABLE_SIZE) {
-        return 1;
-    }
     size_t room = LoadWord32(header.bodySize);
     if (room > FUZZ_MAX_BODY_SIZE) {
         room = room < BODY_PROBE_SIZE ? room : BODY_PROBE_SIZE;
@@ -119,14 +119,14 @@ static int BodyIsTheGoodBytes(const uint8_t* data, size_t size, const ReplayRepo
     int same = 1;
     size_t goodLen = 0;
     int result = LZMA_UNCOMPRESS_MEM_ERROR;
-    if (good) {
+    if (good && bisected) {
         result = LzmaUncompressGood(good, room, src, srcLen, header.lzmaProps, &goodLen);
     }
     if (result != LZMA_UNCOMPRESS_MEM_ERROR &&
         (goodLen != report.producedBodySize || memcmp(good, body, goodLen) != 0)) {
         same = Fail("the body is not the decoder's good bytes", report);
     }
-    if (same && GOOD_BYTES_IN_ONE_DECODING && bisected && result != LZMA_UNCOMPRESS_MEM_ERROR) {
+    if (same && result != LZMA_UNCOMPRESS_MEM_ERROR) {
         size_t produced = room;
         size_t consumed = srcLen;
         int expected = LzmaUncompress(bisected, &produced, src, &consumed, header.lzmaProps,
@@ -153,6 +153,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     memcpy(loadBuffer, data, size);
+    if (LzmaTableSize(reinterpret_cast<const ReplayHeader*>(loadBuffer)->lzmaProps) >
+        FUZZ_MAX_TABLE_SIZE) {
+        FreeLoadBuffer(loadBuffer);
+        return -1; // kept out of the corpus
+    }
     ReplayReport report;
     uint8_t* body = ReadReplay(loadBuffer, uint32_t(size), FUZZ_MAX_BODY_SIZE, &report);
     FreeLoadBuffer(loadBuffer);

@@ -71,7 +71,8 @@ int CheckDeckFolder(const char* folder, const char* replayName) {
         }
         numbers |= 1u << (number - 1);
         std::string text;
-        if (!ReadWholeFile(std::string(folder) + "/" + name, &text) || !IsDeckText(text.data(), text.size())) {
+        if (!ReadWholeFile(std::string(folder) + "/" + name, &text) ||
+            !IsDeckText(text.data(), text.size())) {
             fprintf(stderr, "deck file %s is not well-formed (%zu bytes)\n", name.c_str(),
                     text.size());
             ok = 0;

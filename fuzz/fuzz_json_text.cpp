@@ -108,8 +108,8 @@ static bool ReadBase64(const std::string& text, std::string* out) {
     }
     for (size_t at = 0; at < text.size(); at += 4) {
         bool last = at + 4 == text.size();
-        size_t pad = last ? (text[at + 3] == '=') + (text[at + 2] == '=' && text[at + 3] == '=')
-                          : 0;
+        size_t pad =
+            last ? (text[at + 3] == '=') + (text[at + 2] == '=' && text[at + 3] == '=') : 0;
         uint32_t group = 0;
         for (size_t i = 0; i < 4; i++) {
             const char* digit = text[at + i] ? strchr(ALPHABET, text[at + i]) : nullptr;

@@ -29,9 +29,9 @@ static bool ReadAnsiEscape(const std::string& word, size_t* at, std::string* out
     static const struct {
         char letter;
         char byte;
-    } LETTERS[] = {{'a', '\a'}, {'b', '\b'}, {'e', '\033'}, {'E', '\033'}, {'f', '\f'},
-                   {'n', '\n'}, {'r', '\r'}, {'t', '\t'},   {'v', '\v'},   {'\\', '\\'},
-                   {'\'', '\''}, {'"', '"'}, {'?', '?'}};
+    } LETTERS[] = {{'a', '\a'},  {'b', '\b'}, {'e', '\033'}, {'E', '\033'}, {'f', '\f'},
+                   {'n', '\n'},  {'r', '\r'}, {'t', '\t'},   {'v', '\v'},   {'\\', '\\'},
+                   {'\'', '\''}, {'"', '"'},  {'?', '?'}};
     if (*at >= word.size()) {
         return false;
     }
@@ -71,7 +71,7 @@ static bool ReadShellWord(const std::string& word, std::string* out) {
             out->append(word, at + 1, close - at - 1);
             at = close + 1;
         } else if (word.compare(at, 2, "$'") == 0) {
-            for (at += 2;; ) {
+            for (at += 2;;) {
                 if (at >= word.size()) {
                     return false;
                 }

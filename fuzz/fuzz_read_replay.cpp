@@ -49,7 +49,8 @@ static int ReportKeepsItsRules(const ReplayReport& report, const uint8_t* body) 
         return Fail("the counts are out of their ranges", report);
     }
     int converted = report.outcome == REPLAY_CONVERTED;
-    if (converted && (report.declaredDeckCount == 0 || report.deckCount != report.declaredDeckCount)) {
+    if (converted &&
+        (report.declaredDeckCount == 0 || report.deckCount != report.declaredDeckCount)) {
         return Fail("converted, yet decks are missing", report);
     }
     if ((report.outcome == REPLAY_NOT_A_REPLAY && report.deckCount != 0) ||

@@ -52,8 +52,10 @@ static const std::string TEXT_SEEDS[] = {
     Bytes("\0c1\xC2\x85 \xE2\x80\xA8 \xED\xA0\x80 \xF4\x90\x80\x80 \xE2\x82"),
     Bytes("\0x\033]0;t\a\033[2J\177\r\t\v\f\b"),
     Bytes("\0quote\"back\\slash/\x01\x1F"),
-    Bytes("\1\x1b\x2c\x3d\x4e""first\nsecond\n\nthird"),
-    Bytes("\0\x00\xFF\x00\xFF""a\0b\0\0\nc\0"),
+    Bytes("\1\x1b\x2c\x3d\x4e"
+          "first\nsecond\n\nthird"),
+    Bytes("\0\x00\xFF\x00\xFF"
+          "a\0b\0\0\nc\0"),
 };
 
 static int WriteReplaySeeds(const std::string& folder) {

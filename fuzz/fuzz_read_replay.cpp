@@ -1,8 +1,8 @@
 // libFuzzer target: any bytes as a replay, read in memory by ReadReplay under a 1 MiB body limit
 // as the command and the package read one; the report held to its own rules, each deck text to
 // its record, the body to the decoder's good bytes, and the SDK decoder's count to the bisection.
+#include "deck_folder_check.h"
 #include "deck_text.h"
-#include "deck_text_check.h"
 #include "little_endian.h"
 #include "load_buffer.h"
 #include "lzma_good_bytes.h"

@@ -17,14 +17,14 @@
 #include <string.h>
 
 enum : uint32_t {
-    // Far above a real body (about 40 KB), and small enough that one input costs microseconds.
+    // Far above a real body, and small enough to keep the decoding of one input short.
     FUZZ_MAX_BODY_SIZE = 1 << 20,
     // Under what the decks of a 1 MiB body can take, so that the deck limit is reached.
     FUZZ_MAX_DECK_TEXT_SIZE = 64 * 1024,
-    // Tables as large as lc + lp = 6 gives. A failure inside the SDK decoder's first step costs
-    // it a copy of its table for each halving, and the bisection a fresh table for each of its
-    // tries: at lc + lp = 11 (3 MiB), 50 bytes take 75 ms here. Larger tables are read by
-    // fuzz_convert_replay, at its own pace.
+    // Tables up to lc + lp = 4, as liblzma takes them. A failure inside the SDK decoder's first
+    // step costs it a copy of its table for each halving, and the bisection a fresh table for
+    // each of its tries: at lc + lp = 11 (3 MiB), 50 bytes take 75 ms here. Larger tables are
+    // read by fuzz_convert_replay, at its own pace.
     FUZZ_MAX_TABLE_SIZE = 32 * 1024,
 };
 

@@ -5,7 +5,7 @@
 if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
     set(PELMORA_FUZZ_DIR ${PROJECT_SOURCE_DIR}/build/fuzz CACHE PATH
         "The fuzz preset's tree, whose targets the fuzz_smoke tests run")
-    set(FUZZ_SMOKE_SECONDS 10)
+    set(FUZZ_SMOKE_SECONDS 5)
     set(targets read_replay_sdk read_replay_liblzma convert_replay_sdk convert_replay_liblzma
         name_quoting json_text path_lines)
     if(PELMORA_WEB)

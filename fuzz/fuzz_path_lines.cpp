@@ -82,10 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char separator = (data[0] & 1) ? '\n' : '\0';
     uint32_t lengths = uint32_t(data[1]) | uint32_t(data[2]) << 8 | uint32_t(data[3]) << 16 |
                        uint32_t(data[4]) << 24;
-    // Less than a pipe's buffer, so that no write waits for the reader.
     const uint8_t* text = data + 5;
     size_t textSize = size - 5;
     int fds[2];
+    // Less than a pipe's buffer, so that no write waits for the reader.
     if (textSize > 60000 || pipe2(fds, O_CLOEXEC) != 0) {
         return 0;
     }

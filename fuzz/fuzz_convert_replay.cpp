@@ -1,14 +1,12 @@
-// libFuzzer target: any bytes as a replay file, converted by the real ConvertReplayFile,
-// then the folder checked as a user would see it, and held against the report that the
-// other front ends read of the same bytes; the SDK decoder's good-byte count against the bisection.
+// libFuzzer target: any bytes as a replay file, converted by the real ConvertReplayFile, then
+// the folder checked as a user of the Windows program would see it, and held against the
+// report that the other front ends read of the same bytes. What the report itself must hold is
+// fuzz_read_replay's, in memory and far faster.
 #include "convert_replay.h"
 #include "deck_file_name.h"
 #include "deck_folder_check.h"
 #include "deck_text.h"
-#include "little_endian.h"
 #include "load_buffer.h"
-#include "lzma_good_bytes.h"
-#include "lzma_uncompress.h"
 #include "replay_report.h"
 #include "task_memory.h"
 #include "unpack_failure.h"
@@ -101,41 +99,6 @@ static int MatchesTheReport(char* path, size_t pathLength, const uint8_t* data, 
     return same;
 }
 
-// The good bytes of the decoder's one call are those the bisection finds after LzmaUncompress,
-// with the same result and bytes, for the body as the reader offers it to the decoder.
-static int GoodBytesAsBisected(const uint8_t* data, size_t size) {
-    if (!GOOD_BYTES_IN_ONE_DECODING || size < REPLAY_HEADER_SIZE) {
-        return 1;
-    }
-    ReplayHeader header;
-    memcpy(&header, data, REPLAY_HEADER_SIZE);
-    size_t room = LoadWord32(header.bodySize);
-    const uint8_t* src = data + REPLAY_HEADER_SIZE;
-    size_t srcLen = size - REPLAY_HEADER_SIZE;
-    uint8_t* good = static_cast<uint8_t*>(malloc(room + 1));
-    uint8_t* bisected = static_cast<uint8_t*>(malloc(room + 1));
-    int same = 1;
-    if (good && bisected) {
-        size_t goodLen;
-        int result = LzmaUncompressGood(good, room, src, srcLen, header.lzmaProps, &goodLen);
-        size_t produced = room;
-        size_t consumed = srcLen;
-        int expected = LzmaUncompress(bisected, &produced, src, &consumed, header.lzmaProps,
-                                      LZMA_UNCOMPRESS_PROPS_SIZE);
-        size_t expectedLen;
-        expected = CountGoodBytesByBisection(expected, bisected, produced, room, src, srcLen,
-                                             header.lzmaProps, &expectedLen);
-        same = result == expected && goodLen == expectedLen && memcmp(good, bisected, goodLen) == 0;
-        if (!same) {
-            fprintf(stderr, "one decoding: result %d, %zu good bytes; the bisection: %d, %zu\n",
-                    result, goodLen, expected, expectedLen);
-        }
-    }
-    free(bisected);
-    free(good);
-    return same;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReplayPath path;
     snprintf(path, sizeof path, "%s/%s", folder.c_str(), REPLAY_NAME);
@@ -149,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         abort();
     }
     if (!CheckDeckFolder(folder.c_str(), REPLAY_NAME) ||
-        !MatchesTheReport(path, pathLength, data, size) || !GoodBytesAsBisected(data, size)) {
+        !MatchesTheReport(path, pathLength, data, size)) {
         abort();
     }
     ClearDeckFolder(folder.c_str(), REPLAY_NAME);

@@ -1,5 +1,6 @@
-// Writes the fuzzers' seed corpus into a folder: small replays, good and bad, made by the
-// fixture generator with both encoders.
+// Writes a fuzz target's seed corpus into a folder: for the replay targets, small replays, good
+// and bad, made by the fixture generator with both encoders; for the text targets, names, texts
+// and path lists with what their readers must take care of.
 #include "replay_builder.h"
 
 #include <stdio.h>
@@ -35,11 +36,29 @@ static ReplayDescription Words(std::vector<uint32_t> words) {
     return d;
 }
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-        return 2;
-    }
+// The text targets read their first byte as a choice of their own (the locale, the separator)
+// and, for the path lines, the next four as chunk lengths.
+// The bytes of a literal, zero bytes inside it included.
+template <size_t N> static std::string Bytes(const char (&literal)[N]) {
+    return std::string(literal, N - 1);
+}
+
+static const std::string TEXT_SEEDS[] = {
+    Bytes("\0final.rep"),
+    Bytes("\1it's \"a\" b.rep"),
+    Bytes("\0a\nb"),
+    Bytes("\0caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80"),
+    Bytes("\1caf\xC3\xA9"),
+    Bytes("\0c1\xC2\x85 \xE2\x80\xA8 \xED\xA0\x80 \xF4\x90\x80\x80 \xE2\x82"),
+    Bytes("\0x\033]0;t\a\033[2J\177\r\t\v\f\b"),
+    Bytes("\0quote\"back\\slash/\x01\x1F"),
+    Bytes("\1\x1b\x2c\x3d\x4e"
+          "first\nsecond\n\nthird"),
+    Bytes("\0\x00\xFF\x00\xFF"
+          "a\0b\0\0\nc\0"),
+};
+
+static int WriteReplaySeeds(const std::string& folder) {
     const Seed SEEDS[] = {
         {"good-two-decks-sdk", Good(ENCODER_SDK, 0, 0)},
         {"good-four-decks-liblzma", Good(ENCODER_LIBLZMA, 0, 0x20)},
@@ -60,11 +79,32 @@ int main(int argc, char** argv) {
         {"bad-first-stream-byte", SetFirstStreamByte(SmallDecks(0), 0x80)},
     };
     for (const Seed& seed : SEEDS) {
-        std::string path = std::string(argv[1]) + "/" + seed.name;
+        std::string path = folder + "/" + seed.name;
         if (!WriteFileBytes(path, BuildReplay(seed.description))) {
             perror(path.c_str());
             return 1;
         }
     }
     return 0;
+}
+
+static int WriteTextSeeds(const std::string& folder) {
+    size_t number = 0;
+    for (const std::string& seed : TEXT_SEEDS) {
+        std::string path = folder + "/text-" + std::to_string(++number);
+        if (!WriteFileBytes(path, std::vector<uint8_t>(seed.begin(), seed.end()))) {
+            perror(path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    std::string kind = argc == 3 ? argv[1] : "";
+    if (kind != "replay" && kind != "text") {
+        fprintf(stderr, "usage: %s replay|text FOLDER\n", argv[0]);
+        return 2;
+    }
+    return kind == "replay" ? WriteReplaySeeds(argv[2]) : WriteTextSeeds(argv[2]);
 }

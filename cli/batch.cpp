@@ -7,6 +7,7 @@
 #include "convert_job.h"
 #include "deck_claims.h"
 #include "memory_budget.h"
+#include "open_file_limit.h"
 #include "ordered_stage.h"
 #include "path_source.h"
 #include "replay_file.h"
@@ -37,7 +38,18 @@ enum : unsigned {
     WINDOW_MIN = 64,
     WORKER_TAKE_MAX = 8,
     HAND_OVER_SIZE = 16, // jobs the producer makes before it hands them over
+    // A staged deck file holds its folder and itself open; the workers and the ordered stage
+    // may each have about a quarter of the open files the process may have, beside a spare
+    // for the replays, the walk and the standard streams.
+    STAGED_FILES_MAX = 4096,
+    STAGED_FILES_MIN = 16,
+    OPEN_FILES_SPARE = 128,
+    OPEN_FILES_PER_JOB = 4,
 };
+
+// How long the ordered stage gathers replays whose deck files it places together, when it
+// has nothing else to do; and how many deck files at most.
+static const std::chrono::milliseconds PLACE_AFTER(200);
 
 // The work a worker takes from the queue at once, and that one awake may have waiting before
 // another is woken.
@@ -60,11 +72,12 @@ class Batch {
     void Produce();
     void ProduceAll();
     void HandOver(std::vector<std::unique_ptr<ReplayJob>>* made);
-    void Work(unsigned worker);
+    void Work();
     void Publish(ReplayJob* const* jobs, size_t count);
     uint64_t JobNanoseconds() const;
     void NoteJobTime(std::chrono::steady_clock::duration taken);
     void WakeAll();
+    void ReportTaken();
 
     const Options& options_;
     unsigned jobs_;
@@ -72,9 +85,11 @@ class Batch {
     ConvertSettings settings_;
     MemoryBudget budget_;
     DeckClaims claims_;
-    // One per worker, and the last for the ordered stage's writes.
-    std::unique_ptr<TempSlot[]> slots_;
+    TempFiles files_;
+    size_t placeFiles_; // the most deck files the ordered stage gathers before it places them
     OrderedStage stage_;
+    std::vector<ReplayJob*> taken_; // by the ordered stage, to be placed and reported
+    uint64_t awaited_ = 0;          // the job the ordered stage waits for
 
     std::mutex lock_;
     std::condition_variable workReady_;
@@ -95,6 +110,14 @@ class Batch {
     std::atomic_flag outOfMemory_ = ATOMIC_FLAG_INIT;
 };
 
+// How many deck files the workers may have staged, and the ordered stage gather, at once.
+static size_t StagedFilesRoom(unsigned jobs) {
+    size_t spare = OPEN_FILES_SPARE + size_t(OPEN_FILES_PER_JOB) * jobs;
+    size_t limit = RaiseOpenFileLimit(4 * STAGED_FILES_MAX + spare);
+    size_t room = limit > spare ? (limit - spare) / 4 : 0;
+    return std::min<size_t>(STAGED_FILES_MAX, std::max<size_t>(STAGED_FILES_MIN, room));
+}
+
 // A limit of 4 GiB or more holds every body a header can declare.
 static uint32_t BodyLimit(uint64_t maxBodySize) {
     return maxBodySize < NO_BODY_LIMIT ? uint32_t(maxBodySize) : NO_BODY_LIMIT;
@@ -105,7 +128,7 @@ Batch::Batch(const Options& options, unsigned jobs, RunStop* stop)
       stop_(stop), settings_{options.noClobber, options.dryRun, options.json, CurrentUmask(),
                              BodyLimit(options.maxBodySize)},
       budget_(options.memory ? options.memory : DefaultMemoryBudget(), stop),
-      slots_(new TempSlot[jobs + 1]), stage_(options, settings_, &claims_, &slots_[jobs], stop),
+      placeFiles_(StagedFilesRoom(jobs)), stage_(options, settings_, &claims_, &files_, stop),
       window_(std::max<size_t>(WINDOW_MIN, size_t(WINDOW_PER_JOB) * jobs)) {}
 
 void Batch::WakeAll() {
@@ -190,7 +213,7 @@ void Batch::ProduceAll() {
     HandOver(&made);
 }
 
-void Batch::Work(unsigned worker) {
+void Batch::Work() {
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
         idleWorkers_++;
@@ -233,7 +256,7 @@ void Batch::Work(unsigned worker) {
             }
             auto start = std::chrono::steady_clock::now();
             try {
-                ConvertJob(taken[done], settings_, &slots_[worker], &budget_, beforeWait);
+                ConvertJob(taken[done], settings_, &files_, &budget_, beforeWait);
             } catch (const std::bad_alloc&) {
                 taken[done]->outcome = REPLAY_TOO_LARGE;
                 taken[done]->tooLarge = TOO_LARGE_NO_MEMORY;
@@ -276,7 +299,7 @@ bool Batch::StartThreads(std::thread* producer, std::vector<std::thread>* worker
     try {
         *producer = std::thread(&Batch::Produce, this);
         for (unsigned worker = 0; worker < jobs_; worker++) {
-            workers->emplace_back(&Batch::Work, this, worker);
+            workers->emplace_back(&Batch::Work, this);
         }
     } catch (const std::system_error& failure) {
         error = failure.code().value();
@@ -296,9 +319,31 @@ bool Batch::StartThreads(std::thread* producer, std::vector<std::thread>* worker
     return true;
 }
 
+// Places the deck files of the jobs taken, then reports and frees them.
+void Batch::ReportTaken() {
+    uint64_t held = 0;
+    try {
+        stage_.Place();
+    } catch (const std::bad_alloc&) {
+        OutOfMemory();
+    }
+    for (ReplayJob* job : taken_) {
+        try {
+            stage_.Report(job);
+        } catch (const std::bad_alloc&) {
+            OutOfMemory();
+        }
+        held += job->memoryHeld;
+        delete job;
+    }
+    taken_.clear();
+    budget_.Release(held, awaited_);
+}
+
 int Batch::Run() {
     auto start = std::chrono::steady_clock::now();
-    if (int error = stop_->Start(slots_.get(), jobs_ + 1, [this] { WakeAll(); })) {
+    files_.workerRoom = placeFiles_;
+    if (int error = stop_->Start(&files_, [this] { WakeAll(); })) {
         fprintf(stderr, "pelmora: no worker could be started: %s\n", strerror(error));
         return EXIT_NO_WORKER;
     }
@@ -313,6 +358,7 @@ int Batch::Run() {
     }
 
     std::vector<ReplayJob*> ready;
+    auto takenSince = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
         ReplayJob* next = emitted_ < produced_ ? window_[emitted_ % window_.size()] : nullptr;
@@ -328,23 +374,36 @@ int Batch::Run() {
             if (producerWaiting_) {
                 windowFree_.notify_one();
             }
-            uint64_t awaited = emitted_;
+            awaited_ = emitted_;
             hold.unlock();
-            uint64_t held = 0;
+            if (taken_.empty()) {
+                takenSince = std::chrono::steady_clock::now();
+            }
             for (ReplayJob* job : ready) {
                 try {
-                    stage_.Emit(job);
+                    stage_.Take(job);
                 } catch (const std::bad_alloc&) {
                     OutOfMemory();
                 }
-                held += job->memoryHeld;
-                delete job;
+                taken_.push_back(job);
             }
-            budget_.Release(held, awaited);
+            if (stage_.Waiting() >= placeFiles_) {
+                ReportTaken();
+            }
             hold.lock();
             continue;
         }
-        if (sourceDone_ && emitted_ == produced_) {
+        bool allDone = sourceDone_ && emitted_ == produced_;
+        // The deck files are placed a batch at a time, when the ordered stage has nothing else
+        // to do; replays with none to place are reported at once.
+        if (!taken_.empty() && (allDone || stop_->Requested() || stage_.Waiting() == 0 ||
+                                std::chrono::steady_clock::now() - takenSince >= PLACE_AFTER)) {
+            hold.unlock();
+            ReportTaken();
+            hold.lock();
+            continue;
+        }
+        if (allDone) {
             break;
         }
         // Every replay of the run is known once the source is done, and not before.
@@ -360,7 +419,9 @@ int Batch::Run() {
             continue;
         }
         emitterWaiting_ = true;
-        if (stage_.ProgressShown()) {
+        if (!taken_.empty()) {
+            resultReady_.wait_until(hold, takenSince + PLACE_AFTER);
+        } else if (stage_.ProgressShown()) {
             resultReady_.wait_for(hold, std::chrono::milliseconds(100));
         } else {
             resultReady_.wait(hold);

@@ -1,6 +1,7 @@
 // One replay of a run: where it came from, what became of it and of each deck file.
 #pragma once
 
+#include "deck_writer.h"
 #include "replay_format.h"
 #include "replay_outcome.h"
 
@@ -10,7 +11,7 @@
 #include <vector>
 
 enum DeckState : uint8_t {
-    DECK_WRITTEN,
+    DECK_WRITTEN,      // or staged, until placed
     DECK_KEPT,         // an existing file kept by --no-clobber
     DECK_NAME_CLASH,   // an earlier replay of the run has this name
     DECK_WRITE_FAILED, // `error` says why
@@ -31,6 +32,7 @@ struct DeckResult {
     std::vector<uint32_t> mainCodes; // kept only for the JSON report
     std::vector<uint32_t> extraCodes;
     char* text = nullptr; // a TaskAlloc deck text waiting to be written in order, or null
+    StagedFile staged;    // written, waiting to be synced and placed
 };
 
 struct ReplayJob {

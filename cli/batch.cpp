@@ -1,7 +1,8 @@
 // The pipeline: the producer, the workers and the thread that hands finished replays to the
-// ordered stage in the given order, meeting under one lock. The producer runs at most a window
-// of replays ahead of the ordered stage, so memory is bounded by the window and the workers,
-// not by the batch.
+// ordered stage in the given order, meeting under one lock. Every replay found reserves its
+// own bookkeeping in the memory budget until it is reported, so the producer runs ahead of the
+// ordered stage as far as the budget lets it, and a slow replay does not idle the workers
+// while the ones after it wait for their turn.
 #include "batch.h"
 
 #include "convert_job.h"
@@ -34,8 +35,6 @@ static const int EXIT_NO_WORKER = 1;
 static const int EXIT_OUT_OF_MEMORY = 1;
 
 enum : unsigned {
-    WINDOW_PER_JOB = 16,
-    WINDOW_MIN = 64,
     WORKER_TAKE_MAX = 8,
     HAND_OVER_SIZE = 16, // jobs the producer makes before it hands them over
     // A staged deck file holds its folder and itself open; the workers and the ordered stage
@@ -94,14 +93,12 @@ class Batch {
     std::mutex lock_;
     std::condition_variable workReady_;
     std::condition_variable resultReady_;
-    std::condition_variable windowFree_;
     std::deque<ReplayJob*> queue_;
-    std::vector<ReplayJob*> window_; // job number modulo its size
+    std::deque<ReplayJob*> inOrder_; // those not yet taken by the ordered stage, from emitted_
     uint64_t produced_ = 0;
     uint64_t emitted_ = 0;
     bool sourceDone_ = false;
     // Who sleeps, so that a wake-up goes only where it is awaited.
-    bool producerWaiting_ = false;
     bool emitterWaiting_ = false;
     unsigned idleWorkers_ = 0;
     unsigned wakingWorkers_ = 0; // of the idle workers, those woken that have not run yet
@@ -128,14 +125,12 @@ Batch::Batch(const Options& options, unsigned jobs, RunStop* stop)
       stop_(stop), settings_{options.noClobber, options.dryRun, options.json, CurrentUmask(),
                              BodyLimit(options.maxBodySize)},
       budget_(options.memory ? options.memory : DefaultMemoryBudget(), stop),
-      placeFiles_(StagedFilesRoom(jobs)), stage_(options, settings_, &claims_, &files_, stop),
-      window_(std::max<size_t>(WINDOW_MIN, size_t(WINDOW_PER_JOB) * jobs)) {}
+      placeFiles_(StagedFilesRoom(jobs)), stage_(options, settings_, &claims_, &files_, stop) {}
 
 void Batch::WakeAll() {
     std::lock_guard<std::mutex> hold(lock_);
     workReady_.notify_all();
     resultReady_.notify_all();
-    windowFree_.notify_all();
     budget_.Interrupt();
 }
 
@@ -159,23 +154,16 @@ void Batch::Produce() {
     resultReady_.notify_all();
 }
 
-// Hands the jobs made so far to the workers, in order, as the window lets them in; under one
-// hold of the lock, so that cheap replays do not make the producer fight the workers for it.
+// Hands the jobs made so far to the workers, in order; under one hold of the lock, so that
+// cheap replays do not make the producer fight the workers for it.
 void Batch::HandOver(std::vector<std::unique_ptr<ReplayJob>>* made) {
     if (made->empty()) {
         return;
     }
     std::unique_lock<std::mutex> hold(lock_);
     for (std::unique_ptr<ReplayJob>& job : *made) {
-        producerWaiting_ = true;
-        windowFree_.wait(
-            hold, [this] { return produced_ - emitted_ < window_.size() || stop_->Requested(); });
-        producerWaiting_ = false;
-        if (stop_->Requested()) {
-            break;
-        }
         job->number = produced_;
-        window_[produced_ % window_.size()] = job.get();
+        inOrder_.push_back(job.get());
         queue_.push_back(job.release());
         produced_++;
         // Another worker is woken only when the queue holds more work than those awake take
@@ -205,6 +193,16 @@ void Batch::ProduceAll() {
         job->path = std::move(next.path);
         job->inFolder = next.inFolder;
         job->pathError = next.error;
+        job->memoryFound = sizeof(ReplayJob) + sizeof(ReplayJob*) * 2 + job->path.capacity() +
+                           job->deckBase.capacity() + job->claimKey.capacity();
+        if (!budget_.TryReserveFound(job->memoryFound)) {
+            // Those made so far go first, or the wait could be for them.
+            HandOver(&made);
+            if (!budget_.ReserveFound(job->memoryFound)) {
+                claims_.Drop(job->claimKey);
+                break;
+            }
+        }
         made.push_back(std::move(job));
         if (made.size() == HAND_OVER_SIZE) {
             HandOver(&made);
@@ -286,7 +284,7 @@ void Batch::Publish(ReplayJob* const* jobs, size_t count) {
     for (size_t i = 0; i < count; i++) {
         jobs[i]->finished = true;
         // The ordered stage waits only for the next job in the given order.
-        if (emitterWaiting_ && window_[emitted_ % window_.size()] == jobs[i]) {
+        if (emitterWaiting_ && !inOrder_.empty() && inOrder_.front() == jobs[i]) {
             resultReady_.notify_one();
         }
     }
@@ -321,7 +319,7 @@ bool Batch::StartThreads(std::thread* producer, std::vector<std::thread>* worker
 
 // Places the deck files of the jobs taken, then reports and frees them.
 void Batch::ReportTaken() {
-    uint64_t held = 0;
+    uint64_t held = 0, found = 0;
     try {
         stage_.Place();
     } catch (const std::bad_alloc&) {
@@ -334,10 +332,11 @@ void Batch::ReportTaken() {
             OutOfMemory();
         }
         held += job->memoryHeld;
+        found += job->memoryFound;
         delete job;
     }
     taken_.clear();
-    budget_.Release(held, awaited_);
+    budget_.Release(held, found, awaited_);
 }
 
 int Batch::Run() {
@@ -361,18 +360,15 @@ int Batch::Run() {
     auto takenSince = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
-        ReplayJob* next = emitted_ < produced_ ? window_[emitted_ % window_.size()] : nullptr;
+        ReplayJob* next = inOrder_.empty() ? nullptr : inOrder_.front();
         if (next && next->finished) {
             // Every finished job in order, taken under one hold of the lock.
             ready.clear();
             while (next && next->finished) {
                 ready.push_back(next);
-                window_[emitted_ % window_.size()] = nullptr;
+                inOrder_.pop_front();
                 emitted_++;
-                next = emitted_ < produced_ ? window_[emitted_ % window_.size()] : nullptr;
-            }
-            if (producerWaiting_) {
-                windowFree_.notify_one();
+                next = inOrder_.empty() ? nullptr : inOrder_.front();
             }
             awaited_ = emitted_;
             hold.unlock();
@@ -412,7 +408,7 @@ int Batch::Run() {
         hold.unlock();
         stage_.Idle(total, totalKnown, readingTerminal_.load());
         hold.lock();
-        if (window_[emitted_ % window_.size()] != next) {
+        if ((inOrder_.empty() ? nullptr : inOrder_.front()) != next) {
             continue;
         }
         if (next ? next->finished : sourceDone_ && emitted_ == produced_) {

@@ -42,8 +42,9 @@ struct ReplayJob {
     std::string deckBase; // the deck files are deckBase + "N.ydk"
     std::string claimKey;
     bool inFolder = false;
-    bool firstClaim = false; // no earlier replay of the run has this deckBase
-    int pathError = 0;       // a folder of the walk, or standard input, could not be read
+    bool firstClaim = false;  // no earlier replay of the run has this deckBase
+    int pathError = 0;        // a folder of the walk, or standard input, could not be read
+    uint64_t memoryFound = 0; // reserved for the job itself until it is reported
 
     // From the worker.
     bool finished = false;

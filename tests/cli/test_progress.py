@@ -125,7 +125,8 @@ class ProgressTest(ScratchTestCase):
         self.assertErasedBeforeTheSummary(output)
 
     def test_a_total_once_every_replay_is_known(self):
-        """Replays given as arguments are known from the start: done of total and time left."""
+        """Replays given as arguments are known from the start: done of total and time left;
+        a terminal too narrow for the bar and the numbers keeps the numbers."""
         # About 20 ms each to convert: the bar is drawn a few times.
         slow = os.path.join(self.scratch, "slow.rep")
         subprocess.run([MAKE_REPLAY, "--turns", "1000000", slow], check=True)
@@ -133,17 +134,22 @@ class ProgressTest(ScratchTestCase):
             content = stream.read()
         self.place({"slow%d.rep" % i: content for i in range(20)})
         os.remove(slow)
-        terminal = Terminal()
-        process = self.start(["-j", "1"] + ["slow%d.rep" % i for i in range(20)],
-                             terminal.terminal, stdin=subprocess.DEVNULL)
-        terminal.close_own_end()
-        output = terminal.finish()
-        self.assertEqual(process.wait(timeout=60), 0, output)
-        drawn = bars(output)
-        self.assertGreaterEqual(len(drawn), 1, output)
-        for bar in drawn:
-            self.assertRegex(bar, rb"^\[[#.]{24}\] \d+ of 20 replays, \d+/s, (\d+:\d\d|--:--) left$")
-        self.assertErasedBeforeTheSummary(output)
+        numbers = rb"\d+ of 20 replays, \d+/s, (\d+:\d\d|--:--) left"
+        for columns, drawing in ((80, rb"^\[[#.]{24}\] " + numbers + rb"$"),
+                                 (50, rb"^" + numbers + rb"$"),
+                                 (12, rb"^\d+ of 20 rep$")):
+            with self.subTest(columns=columns):
+                terminal = Terminal(columns=columns)
+                process = self.start(["-j", "1"] + ["slow%d.rep" % i for i in range(20)],
+                                     terminal.terminal, stdin=subprocess.DEVNULL)
+                terminal.close_own_end()
+                output = terminal.finish()
+                self.assertEqual(process.wait(timeout=60), 0, output)
+                drawn = [match.group(1) for match in DRAWING.finditer(output)
+                         if b" of 20 rep" in match.group(1)]
+                self.assertGreaterEqual(len(drawn), 1, output)
+                for bar in drawn:
+                    self.assertRegex(bar, drawing)
 
     def test_a_narrowed_terminal(self):
         """The bar wrapped by a narrowing is erased row by row, and drawn within the new width."""

@@ -10,6 +10,7 @@
 #include "memory_budget.h"
 #include "open_file_limit.h"
 #include "ordered_stage.h"
+#include "path_count.h"
 #include "path_source.h"
 #include "replay_file.h"
 #include "replay_job.h"
@@ -84,6 +85,7 @@ class Batch {
     ConvertSettings settings_;
     MemoryBudget budget_;
     DeckClaims claims_;
+    PathCount count_;
     TempFiles files_;
     size_t placeFiles_; // the most deck files the ordered stage gathers before it places them
     OrderedStage stage_;
@@ -356,6 +358,9 @@ int Batch::Run() {
         return EXIT_NO_WORKER;
     }
 
+    if (stage_.ProgressShown()) {
+        count_.Start(options_.paths);
+    }
     std::vector<ReplayJob*> ready;
     auto takenSince = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> hold(lock_);
@@ -402,9 +407,11 @@ int Batch::Run() {
         if (allDone) {
             break;
         }
-        // Every replay of the run is known once the source is done, and not before.
-        uint64_t total = produced_;
-        bool totalKnown = sourceDone_;
+        // Every replay of the run is known once the source is done, or counted ahead; the
+        // count may be short of a folder that has grown since.
+        uint64_t total = 0;
+        bool totalKnown = count_.Counted(&total) || sourceDone_;
+        total = sourceDone_ ? produced_ : std::max(total, produced_);
         hold.unlock();
         stage_.Idle(total, totalKnown, readingTerminal_.load());
         hold.lock();
@@ -425,6 +432,7 @@ int Batch::Run() {
         emitterWaiting_ = false;
     }
     hold.unlock();
+    count_.Stop();
     producer.join();
     for (std::thread& worker : workers) {
         worker.join();

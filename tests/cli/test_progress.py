@@ -151,6 +151,28 @@ class ProgressTest(ScratchTestCase):
                 for bar in drawn:
                     self.assertRegex(bar, drawing)
 
+    def test_a_folder_counted_ahead(self):
+        """A folder given as an argument is counted ahead of the workers: the first drawing has
+        its total, though the memory budget keeps the walk itself a few thousand ahead."""
+        slow = os.path.join(self.scratch, "slow.rep")
+        subprocess.run([MAKE_REPLAY, "--turns", "1000000", slow], check=True)
+        folder = os.path.join(self.scratch, "many")
+        os.makedirs(folder)
+        for i in range(20):
+            os.link(slow, os.path.join(folder, "a%02d.rep" % i))
+        fast = os.path.join(self.scratch, self.names[0])
+        for i in range(10000):
+            os.link(fast, os.path.join(folder, "b%05d.rep" % i))
+        terminal = Terminal(columns=100)
+        process = self.start(["-j", "1", "--memory", "8M", "--dry-run", "many"],
+                             terminal.terminal, stdin=subprocess.DEVNULL)
+        terminal.close_own_end()
+        output = terminal.finish()
+        self.assertEqual(process.wait(timeout=60), 0, output)
+        drawn = bars(output)
+        self.assertGreaterEqual(len(drawn), 1, output)
+        self.assertRegex(drawn[0], rb"^\[[#.]{24}\] \d+ of 10020 replays, ")
+
     def test_a_narrowed_terminal(self):
         """The bar wrapped by a narrowing is erased row by row, and drawn within the new width."""
         terminal = Terminal(columns=80)

@@ -91,6 +91,7 @@ class Batch {
     OrderedStage stage_;
     std::vector<ReplayJob*> taken_; // by the ordered stage, to be placed and reported
     uint64_t awaited_ = 0;          // the job the ordered stage waits for
+    uint64_t claimBytes_ = 0;       // what the claims take, kept in the budget
 
     std::mutex lock_;
     std::condition_variable workReady_;
@@ -319,15 +320,22 @@ bool Batch::StartThreads(std::thread* producer, std::vector<std::thread>* worker
     return true;
 }
 
-// Places the deck files of the jobs taken, then reports and frees them.
+// Places the deck files of the jobs taken, then reports and frees them. Once a stop is asked
+// for, the jobs not placed yet are in flight no more: they are dropped, not reported.
 void Batch::ReportTaken() {
     uint64_t held = 0, found = 0;
+    bool stopped = stop_->Requested();
     try {
-        stage_.Place();
+        if (stopped) {
+            stage_.Drop();
+        } else {
+            stage_.Place();
+        }
     } catch (const std::bad_alloc&) {
         OutOfMemory();
     }
     for (ReplayJob* job : taken_) {
+        job->abandoned = job->abandoned || stopped;
         try {
             stage_.Report(job);
         } catch (const std::bad_alloc&) {
@@ -338,6 +346,12 @@ void Batch::ReportTaken() {
         delete job;
     }
     taken_.clear();
+    // The claims stay for the run, and count against its budget.
+    uint64_t claimBytes = claims_.Bytes();
+    if (claimBytes > claimBytes_) {
+        budget_.KeepForTheRun(claimBytes - claimBytes_);
+        claimBytes_ = claimBytes;
+    }
     budget_.Release(held, found, awaited_);
 }
 
@@ -388,7 +402,8 @@ int Batch::Run() {
                 }
                 taken_.push_back(job);
             }
-            if (stage_.Waiting() >= placeFiles_) {
+            if (stage_.Waiting() >= placeFiles_ ||
+                std::chrono::steady_clock::now() - takenSince >= PLACE_AFTER) {
                 ReportTaken();
             }
             hold.lock();

@@ -8,10 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <random>
 #include <vector>
 
 enum : unsigned {
     LINKS_MAX = 40, // as the kernel follows them
+    SLOTS_MIN = 1024,
 };
 
 // `path` as its parent folder and last name, trailing slashes dropped: "a/b" is "a" and "b",
@@ -136,35 +138,121 @@ std::string DeckClaims::KeyOf(const std::string& base) {
     return FolderKey(folder, 0) + "/" + name;
 }
 
+// FNV-1a from a seed of the run, then mixed as splitmix64 ends: names a stranger chose are
+// not known to collide.
+static uint64_t HashKey(const std::string& key, uint64_t seed) {
+    uint64_t hash = seed ^ 0xCBF29CE484222325u;
+    for (unsigned char byte : key) {
+        hash = (hash ^ byte) * 0x100000001B3u;
+    }
+    hash = (hash ^ hash >> 30) * 0xBF58476D1CE4E5B9u;
+    hash = (hash ^ hash >> 27) * 0x94D049BB133111EBu;
+    return hash ^ hash >> 31;
+}
+
+DeckClaims::DeckClaims() {
+    std::random_device random;
+    for (uint64_t& seed : seed_) {
+        seed = uint64_t(random()) << 32 ^ random();
+    }
+}
+
+void DeckClaims::Grow() {
+    std::vector<Slot> old(std::max<size_t>(SLOTS_MIN, slots_.size() * 2), Slot{{0, 0}, 0, 0});
+    old.swap(slots_);
+    size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.hash[0] | slot.hash[1]) {
+            size_t at = slot.hash[0] & mask;
+            while (slots_[at].hash[0] | slots_[at].hash[1]) {
+                at = (at + 1) & mask;
+            }
+            slots_[at] = slot;
+        }
+    }
+}
+
+// The slot of `key`; a new one when `add`, else null when it has none.
+DeckClaims::Slot* DeckClaims::Find(const std::string& key, bool add) {
+    uint64_t hash[2] = {HashKey(key, seed_[0]), HashKey(key, seed_[1])};
+    hash[1] |= !(hash[0] | hash[1]);
+    if (add && (used_ + 1) * 4 > slots_.size() * 3) {
+        Grow();
+    }
+    if (slots_.empty()) {
+        return nullptr;
+    }
+    size_t mask = slots_.size() - 1;
+    for (size_t at = hash[0] & mask;; at = (at + 1) & mask) {
+        Slot& slot = slots_[at];
+        if (slot.hash[0] == hash[0] && slot.hash[1] == hash[1]) {
+            return &slot;
+        }
+        if (!(slot.hash[0] | slot.hash[1])) {
+            if (!add) {
+                return nullptr;
+            }
+            slot = Slot{{hash[0], hash[1]}, 0, 0};
+            used_++;
+            return &slot;
+        }
+    }
+}
+
+// Empties `slot`, moving back the slots after it that probing would no longer reach.
+void DeckClaims::Remove(Slot* slot) {
+    size_t mask = slots_.size() - 1;
+    size_t hole = size_t(slot - slots_.data());
+    for (size_t at = (hole + 1) & mask; slots_[at].hash[0] | slots_[at].hash[1];
+         at = (at + 1) & mask) {
+        size_t home = slots_[at].hash[0] & mask;
+        // Whether `home` lies cyclically in (hole, at]: then the slot stays.
+        bool stays = hole <= at ? hole < home && home <= at : hole < home || home <= at;
+        if (!stays) {
+            slots_[hole] = slots_[at];
+            hole = at;
+        }
+    }
+    slots_[hole] = Slot{{0, 0}, 0, 0};
+    used_--;
+}
+
 bool DeckClaims::Reserve(const std::string& key) {
     std::lock_guard<std::mutex> hold(lock_);
-    Entry& entry = claimers_[key];
-    bool first = entry.claimer.empty() && entry.pending == 0;
-    entry.pending++;
+    Slot* slot = Find(key, true);
+    bool first = slot->claimer == 0 && slot->pending == 0;
+    slot->pending++;
     return first;
 }
 
 bool DeckClaims::Claim(const std::string& key, const std::string& replay, std::string* holder) {
     std::lock_guard<std::mutex> hold(lock_);
-    Entry& entry = claimers_[key];
-    entry.pending -= entry.pending > 0;
-    if (!entry.claimer.empty()) {
-        *holder = entry.claimer;
+    Slot* slot = Find(key, true);
+    slot->pending -= slot->pending > 0;
+    if (slot->claimer != 0) {
+        *holder = &claimers_[slot->claimer - 1];
         return false;
     }
-    entry.claimer = replay;
+    // The path first, so that a failure to grow leaves the entry unclaimed.
+    size_t offset = claimers_.size();
+    claimers_.insert(claimers_.end(), replay.c_str(), replay.c_str() + replay.size() + 1);
+    slot->claimer = offset + 1;
     return true;
 }
 
 void DeckClaims::Drop(const std::string& key) {
     std::lock_guard<std::mutex> hold(lock_);
-    auto found = claimers_.find(key);
-    if (found == claimers_.end()) {
+    Slot* slot = Find(key, false);
+    if (!slot) {
         return;
     }
-    Entry& entry = found->second;
-    entry.pending -= entry.pending > 0;
-    if (entry.claimer.empty() && entry.pending == 0) {
-        claimers_.erase(found);
+    slot->pending -= slot->pending > 0;
+    if (slot->claimer == 0 && slot->pending == 0) {
+        Remove(slot);
     }
+}
+
+uint64_t DeckClaims::Bytes() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return uint64_t(slots_.capacity()) * sizeof(Slot) + claimers_.capacity();
 }

@@ -69,6 +69,13 @@ void DeckCommit::Place() {
     decks_.clear();
 }
 
+void DeckCommit::Drop() {
+    for (DeckResult* deck : decks_) {
+        DropStagedFile(&deck->staged, files_);
+    }
+    decks_.clear();
+}
+
 int DeckCommit::SyncFolders() {
     int failed = 0;
     for (auto& placed : placedOn_) {

@@ -24,6 +24,8 @@ class DeckCommit {
     }
     // Syncs and places every deck file added, setting their states.
     void Place();
+    // Removes every deck file added, for a run that stops.
+    void Drop();
     // Syncs the folders of the names placed; 0, or the errno of the first that failed.
     int SyncFolders();
 

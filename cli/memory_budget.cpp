@@ -77,6 +77,12 @@ bool MemoryBudget::ReserveFound(uint64_t bytes) {
     return true;
 }
 
+void MemoryBudget::KeepForTheRun(uint64_t bytes) {
+    std::lock_guard<std::mutex> hold(lock_);
+    reserved_ += bytes;
+    held_ += bytes;
+}
+
 void MemoryBudget::Release(uint64_t held, uint64_t found, uint64_t next) {
     std::lock_guard<std::mutex> hold(lock_);
     reserved_ -= held + found;

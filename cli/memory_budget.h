@@ -34,6 +34,9 @@ class MemoryBudget {
     // never held up by them. `TryReserveFound` does not wait. False when the run stops first.
     bool TryReserveFound(uint64_t bytes);
     bool ReserveFound(uint64_t bytes);
+    // Keeps `bytes` more for the rest of the run, without waiting: as held, so that the
+    // replay the ordered stage waits for can always go on.
+    void KeepForTheRun(uint64_t bytes);
     // After the ordered stage: gives back `held` bytes, of which `found` bytes of bookkeeping,
     // and notes `next`, the number of the replay the ordered stage waits for now.
     void Release(uint64_t held, uint64_t found, uint64_t next);

@@ -116,6 +116,10 @@ void OrderedStage::Place() {
     commit_.Place();
 }
 
+void OrderedStage::Drop() {
+    commit_.Drop();
+}
+
 void OrderedStage::Report(ReplayJob* job) {
     if (job->abandoned) {
         return;

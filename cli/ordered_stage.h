@@ -31,6 +31,8 @@ class OrderedStage {
     }
     // Places the batch's deck files; then Report each job of the batch, in order.
     void Place();
+    // Drops the batch instead, for a run that stops: its replays are not reported.
+    void Drop();
     void Report(ReplayJob* job);
     // Called whenever nothing more is ready: hands the JSON lines on, and redraws the bar,
     // with the `total` of replays once `totalKnown`; no bar while paths are being typed at a

@@ -48,7 +48,7 @@ struct ReplayJob {
 
     // From the worker.
     bool finished = false;
-    bool abandoned = false; // the run stopped before it started: not reported
+    bool abandoned = false; // the run stopped before its deck files were placed: not reported
     ReplayOutcome outcome = REPLAY_UNREADABLE;
     int readError = 0; // errno, or NOT_REGULAR_FILE, for an unreadable file
     uint64_t fileSize = 0;

@@ -7,7 +7,9 @@
 
 #include "convert_job.h"
 #include "deck_claims.h"
+#include "long_path.h"
 #include "memory_budget.h"
+#include "name_quoting.h"
 #include "open_file_limit.h"
 #include "ordered_stage.h"
 #include "path_count.h"
@@ -34,6 +36,7 @@
 
 static const int EXIT_NO_WORKER = 1;
 static const int EXIT_OUT_OF_MEMORY = 1;
+static const int EXIT_NOT_A_FOLDER = 1;
 
 enum : unsigned {
     WORKER_TAKE_MAX = 8,
@@ -355,8 +358,23 @@ void Batch::ReportTaken() {
     budget_.Release(held, found, awaited_);
 }
 
+// An output folder that is something else would fail every deck file for one cause: it is
+// said once, before the run.
+static bool OutputIsNoFolder(const std::string& outputDir) {
+    struct stat status;
+    if (outputDir.empty() || StatPath(outputDir, &status) != 0 || S_ISDIR(status.st_mode)) {
+        return false;
+    }
+    fprintf(stderr, "pelmora: %s: cannot be the output folder: %s\n", QuotedName(outputDir).c_str(),
+            strerror(ENOTDIR));
+    return true;
+}
+
 int Batch::Run() {
     auto start = std::chrono::steady_clock::now();
+    if (OutputIsNoFolder(options_.outputDir)) {
+        return EXIT_NOT_A_FOLDER;
+    }
     files_.workerRoom = placeFiles_;
     if (int error = stop_->Start(&files_, [this] { WakeAll(); })) {
         fprintf(stderr, "pelmora: no worker could be started: %s\n", strerror(error));

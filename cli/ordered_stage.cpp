@@ -62,9 +62,10 @@ OrderedStage::OrderedStage(const Options& options, const ConvertSettings& settin
       commit_(files, settings.keepExisting), progress_(!options.quiet && isatty(STDERR_FILENO)),
       stdoutIsTerminal_(isatty(STDOUT_FILENO)), output_(STDOUT_FILENO) {}
 
-// A closed output ends the run quietly; any other failure is said once.
+// A reader that has gone ends the run quietly; any other failure is said once.
 void OrderedStage::OutputFailed(int error) {
     outputClosed_ = true;
+    readerGone_ = error == EPIPE;
     if (error != EPIPE) {
         progress_.Clear();
         fprintf(stderr, "pelmora: standard output: cannot be written: %s\n", strerror(error));
@@ -165,7 +166,8 @@ int OrderedStage::Finish(double seconds) {
         std::lock_guard<std::mutex> hold(files_->lock);
         counts_.deadTempFilesRemoved = files_->deadRemoved;
     }
-    if (!options_.quiet) {
+    // A reader that has gone, as `| head`, ends the run as SIGPIPE would: without a word.
+    if (!options_.quiet && !readerGone_) {
         fputs(SummaryLine(counts_, seconds, options_.dryRun, stop_->Requested()).c_str(), stderr);
     }
     int status = RunExitStatus(counts_, stop_->Status());

@@ -61,4 +61,5 @@ class OrderedStage {
     RunCounts counts_;
     uint64_t reported_ = 0;
     bool outputClosed_ = false;
+    bool readerGone_ = false; // standard output is a pipe with no reader
 };

@@ -70,6 +70,12 @@ const RunCase RUN_CASES[] = {
     {"a_lone_dash_is_a_path", {"-", "x"}, {"-", "x"}, "", 0, ""},
     {"every_flag", {"-n0q", "--json", "--dry-run", "x"}, {"x"}, "", 0, "n0qJD"},
     {"every_long_flag", {"--no-clobber", "--null", "--quiet", "x"}, {"x"}, "", 0, "n0q"},
+    {"abbreviated_long_options",
+     {"--dry", "--no-c", "--nu", "--jo=3", "--out", "o", "--js", "x"},
+     {"x"},
+     "o",
+     3,
+     "n0JD"},
     {"the_most_jobs", {"-j1024", "x"}, {"x"}, "", 1024, ""},
     {"jobs_with_leading_zeros", {"-j", "0007", "x"}, {"x"}, "", 7, ""},
 };
@@ -108,6 +114,7 @@ const SizeCase SIZE_CASES[] = {
     {"no_body_at_all", {"--max-body-size", "0", "x"}, 0, 0},
     {"the_most_gib_in_64_bits", {"--memory", "17179869183G", "x"}, 256 << 20, ~0ull << 30},
     {"the_most_bytes_in_64_bits", {"--memory", "18446744073709551615", "x"}, 256 << 20, ~0ull},
+    {"tebibytes", {"--max-body-size", "1t", "--memory=2T", "x"}, 1ull << 40, 2ull << 40},
 };
 
 class SizeOptions : public testing::TestWithParam<SizeCase> {};
@@ -138,7 +145,11 @@ const BadCase BAD_CASES[] = {
     {"only_options", {"-q", "--json"}, "no PATH given"},
     {"an_unknown_long_option", {"--bogus", "x"}, "unknown option '--bogus'"},
     {"an_unknown_long_option_with_a_value", {"--bogus=1", "x"}, "unknown option '--bogus=1'"},
-    {"no_abbreviated_long_options", {"--jso", "x"}, "unknown option '--jso'"},
+    {"an_ambiguous_abbreviation",
+     {"--m=1", "x"},
+     "option '--m=1' is ambiguous: '--max-body-size', '--memory'"},
+    {"an_ambiguous_flag", {"--n", "x"}, "option '--n' is ambiguous: '--no-clobber', '--null'"},
+    {"more_than_a_long_option", {"--jsonl", "x"}, "unknown option '--jsonl'"},
     {"an_unknown_short_option", {"-x", "x"}, "unknown option '-x'"},
     {"an_unknown_letter_in_a_group", {"-qx", "x"}, "unknown option '-x'"},
     {"an_unknown_option_after_help", {"--help", "--bogus"}, "unknown option '--bogus'"},
@@ -173,24 +184,24 @@ const BadCase BAD_CASES[] = {
      "the number of jobs must be from 1 to 1024, not '4294967297'"},
     {"no_memory",
      {"--memory", "0", "x"},
-     "the memory budget must be a number of bytes above 0, with K, M or G after it, not '0'"},
+     "the memory budget must be a number of bytes above 0, with K, M, G or T after it, not '0'"},
     {"a_unit_of_two_letters",
      {"--memory=5MB", "x"},
-     "the memory budget must be a number of bytes above 0, with K, M or G after it, not '5MB'"},
+     "the memory budget must be a number of bytes above 0, with K, M, G or T after it, not '5MB'"},
     {"a_unit_past_64_bits",
      {"--memory", "17179869184G", "x"},
-     "the memory budget must be a number of bytes above 0, with K, M or G after it, not "
+     "the memory budget must be a number of bytes above 0, with K, M, G or T after it, not "
      "'17179869184G'"},
     {"bytes_past_64_bits",
      {"--max-body-size", "18446744073709551616", "x"},
-     "the body size limit must be a number of bytes, with K, M or G after it, not "
+     "the body size limit must be a number of bytes, with K, M, G or T after it, not "
      "'18446744073709551616'"},
     {"a_unit_alone",
      {"--max-body-size", "K", "x"},
-     "the body size limit must be a number of bytes, with K, M or G after it, not 'K'"},
+     "the body size limit must be a number of bytes, with K, M, G or T after it, not 'K'"},
     {"a_negative_size",
      {"--max-body-size=-1", "x"},
-     "the body size limit must be a number of bytes, with K, M or G after it, not '-1'"},
+     "the body size limit must be a number of bytes, with K, M, G or T after it, not '-1'"},
     {"a_size_without_its_value", {"x", "--memory"}, "'--memory' needs a value"},
     {"no_short_form_of_a_size", {"-M5", "x"}, "unknown option '-M'"},
 };

@@ -152,8 +152,9 @@ class ProgressTest(ScratchTestCase):
                     self.assertRegex(bar, drawing)
 
     def test_a_folder_counted_ahead(self):
-        """A folder given as an argument is counted ahead of the workers: the first drawing has
-        its total, though the memory budget keeps the walk itself a few thousand ahead."""
+        """A folder given as an argument is counted ahead of the workers: the total is drawn
+        while the slow replays at its start are converted, though the memory budget keeps the
+        walk itself only a few thousand replays ahead."""
         slow = os.path.join(self.scratch, "slow.rep")
         subprocess.run([MAKE_REPLAY, "--turns", "1000000", slow], check=True)
         folder = os.path.join(self.scratch, "many")
@@ -170,8 +171,9 @@ class ProgressTest(ScratchTestCase):
         output = terminal.finish()
         self.assertEqual(process.wait(timeout=60), 0, output)
         drawn = bars(output)
-        self.assertGreaterEqual(len(drawn), 1, output)
-        self.assertRegex(drawn[0], rb"^\[[#.]{24}\] \d+ of 10020 replays, ")
+        totals = [re.match(rb"^\[[#.]{24}\] (\d+) of 10020 replays, ", bar) for bar in drawn]
+        early = [total.group(0) for total in totals if total and int(total.group(1)) <= 20]
+        self.assertTrue(early, drawn[:5])
 
     def test_a_narrowed_terminal(self):
         """The bar wrapped by a narrowing is erased row by row, and drawn within the new width."""

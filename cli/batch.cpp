@@ -52,7 +52,7 @@ enum : unsigned {
 
 // How long the ordered stage gathers replays whose deck files it places together, when it
 // has nothing else to do; and how many deck files at most.
-static const std::chrono::milliseconds PLACE_AFTER(200);
+static const std::chrono::milliseconds PLACE_AFTER(100);
 
 // The work a worker takes from the queue at once, and that one awake may have waiting before
 // another is woken.

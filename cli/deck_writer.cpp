@@ -132,12 +132,8 @@ static uint64_t SweepFolder(int folder) {
     return removed;
 }
 
-// Sweeps the open `folder` the first time the run writes into it.
-static void SweepOnce(int folder, TempFiles* files) {
-    struct stat status;
-    if (fstat(folder, &status) != 0) {
-        return;
-    }
+// Sweeps the open `folder`, of `status`, the first time the run writes into it.
+static void SweepOnce(int folder, const struct stat& status, TempFiles* files) {
     char identity[48];
     snprintf(identity, sizeof identity, "%llx:%llx", (unsigned long long)status.st_dev,
              (unsigned long long)status.st_ino);
@@ -153,9 +149,9 @@ static void SweepOnce(int folder, TempFiles* files) {
 }
 
 // glibc has no mkstemps relative to an open folder: names are tried with O_EXCL. The file is
-// made without permissions and locked before it gets any, so that a sweep never takes it for a
-// dead run's.
-static int OpenTempFile(int folder, TempFiles* files, StagedFile* file) {
+// made without permissions and locked before it gets its `mode`, so that a sweep never takes
+// it for a dead run's.
+static int OpenTempFile(int folder, mode_t mode, TempFiles* files, StagedFile* file) {
     std::lock_guard<std::mutex> hold(files->lock);
     for (unsigned attempt = 0; attempt < TEMP_ATTEMPTS; attempt++) {
         file->tempName = TempName();
@@ -164,7 +160,7 @@ static int OpenTempFile(int folder, TempFiles* files, StagedFile* file) {
             file->folder = folder;
             file->fd = fd;
             files->staged.insert(file);
-            if (flock(fd, LOCK_EX) != 0 || fchmod(fd, 0600) != 0) {
+            if (flock(fd, LOCK_EX) != 0 || fchmod(fd, mode) != 0) {
                 int error = errno;
                 unlinkat(folder, file->tempName.c_str(), 0);
                 close(fd);
@@ -302,17 +298,14 @@ WriteResult StageDeckFile(const std::string& path, const char* text, size_t leng
         }
         return WRITE_FAILED;
     }
-    SweepOnce(folder, files);
-    if (OpenTempFile(folder, files, file) < 0) {
+    SweepOnce(folder, status, files);
+    if (OpenTempFile(folder, mode, files, file) < 0) {
         *error = errno;
         close(folder);
         return WRITE_FAILED;
     }
     file->device = status.st_dev;
     *error = WriteAll(file->fd, text, length);
-    if (*error == 0 && fchmod(file->fd, mode) != 0) {
-        *error = errno;
-    }
     if (*error != 0) {
         DropStagedFile(file, files);
         return WRITE_FAILED;

@@ -41,7 +41,7 @@ enum WriteResult {
 
 // Temporary files are named ".pelmora-XXXXXX.ydk", six letters or digits for the X's, ending
 // in ".ydk" so that no walk takes one for a replay. They are made with no permissions, locked,
-// then given 0600 until they are placed: one unlocked with permissions, or one with none for
+// then given their deck file's mode: one unlocked with permissions, or one with none for
 // TEMP_GRACE_SECONDS, was left by a run that died, and the first run to write its folder
 // removes it.
 

@@ -50,8 +50,8 @@ enum : unsigned {
     OPEN_FILES_PER_JOB = 4,
 };
 
-// How long the ordered stage gathers replays whose deck files it places together, when it
-// has nothing else to do; and how many deck files at most.
+// How long the ordered stage gathers replays before it places their deck files together (it
+// places them sooner when it has gathered placeFiles_ deck files, or the run is done).
 static const std::chrono::milliseconds PLACE_AFTER(100);
 
 // The work a worker takes from the queue at once, and that one awake may have waiting before

@@ -150,33 +150,40 @@ static void SweepOnce(int folder, const struct stat& status, TempFiles* files) {
 
 // glibc has no mkstemps relative to an open folder: names are tried with O_EXCL. The file is
 // made without permissions and locked before it gets its `mode`, so that a sweep never takes
-// it for a dead run's.
+// it for a dead run's. Each name is in `files` before it is made, and the lock on `files` is
+// never held across a call to the system, which the workers would queue for.
 static int OpenTempFile(int folder, mode_t mode, TempFiles* files, StagedFile* file) {
-    std::lock_guard<std::mutex> hold(files->lock);
+    file->folder = folder;
     for (unsigned attempt = 0; attempt < TEMP_ATTEMPTS; attempt++) {
         file->tempName = TempName();
+        {
+            std::lock_guard<std::mutex> hold(files->lock);
+            files->staged.insert(file);
+        }
         int fd = openat(folder, file->tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0);
         if (fd >= 0) {
-            file->folder = folder;
-            file->fd = fd;
-            files->staged.insert(file);
-            if (flock(fd, LOCK_EX) != 0 || fchmod(fd, mode) != 0) {
-                int error = errno;
-                unlinkat(folder, file->tempName.c_str(), 0);
-                close(fd);
-                files->staged.erase(file);
-                file->fd = file->folder = -1;
-                errno = error;
-                return -1;
+            if (flock(fd, LOCK_EX) == 0 && fchmod(fd, mode) == 0) {
+                file->fd = fd;
+                return fd;
             }
-            return fd;
+            int error = errno;
+            unlinkat(folder, file->tempName.c_str(), 0);
+            close(fd);
+            errno = error;
         }
-        if (errno != EEXIST) {
+        int error = errno;
+        {
+            std::lock_guard<std::mutex> hold(files->lock);
+            files->staged.erase(file);
+        }
+        if (fd >= 0 || error != EEXIST) {
+            errno = error;
             break;
         }
     }
     int error = errno;
     file->tempName.clear();
+    file->folder = -1;
     errno = error;
     return -1;
 }
@@ -198,8 +205,10 @@ static int WriteAll(int fd, const char* text, size_t length) {
 
 // Forgets a staged file, closing it and its folder.
 static void Unstage(StagedFile* file, TempFiles* files) {
-    std::lock_guard<std::mutex> hold(files->lock);
-    files->staged.erase(file);
+    {
+        std::lock_guard<std::mutex> hold(files->lock);
+        files->staged.erase(file);
+    }
     close(file->fd);
     close(file->folder);
     file->fd = file->folder = -1;

@@ -1,8 +1,8 @@
 // The pipeline: the producer, the workers and the thread that hands finished replays to the
-// ordered stage in the given order, meeting under one lock. Every replay found reserves its
-// own bookkeeping in the memory budget until it is reported, so the producer runs ahead of the
-// ordered stage as far as the budget lets it, and a slow replay does not idle the workers
-// while the ones after it wait for their turn.
+// ordered stage in the given order, meeting under one lock. The producer keeps a few replays a
+// worker waiting to be taken; those done wait for their turn as long as the memory budget
+// lets them, each replay found reserving its own bookkeeping until it is reported, so a slow
+// replay does not idle the workers while the ones after it wait.
 #include "batch.h"
 
 #include "convert_job.h"
@@ -41,6 +41,7 @@ static const int EXIT_NOT_A_FOLDER = 1;
 enum : unsigned {
     WORKER_TAKE_MAX = 8,
     HAND_OVER_SIZE = 16, // jobs the producer makes before it hands them over
+    QUEUE_PER_JOB = 16,  // jobs waiting for a worker, enough that none idles for want of one
     // A staged deck file holds its folder and itself open; the workers and the ordered stage
     // may each have about a quarter of the open files the process may have, beside a spare
     // for the replays, the walk and the standard streams.
@@ -99,12 +100,14 @@ class Batch {
     std::mutex lock_;
     std::condition_variable workReady_;
     std::condition_variable resultReady_;
+    std::condition_variable queueFree_;
     std::deque<ReplayJob*> queue_;
     std::deque<ReplayJob*> inOrder_; // those not yet taken by the ordered stage, from emitted_
     uint64_t produced_ = 0;
     uint64_t emitted_ = 0;
     bool sourceDone_ = false;
     // Who sleeps, so that a wake-up goes only where it is awaited.
+    bool producerWaiting_ = false;
     bool emitterWaiting_ = false;
     unsigned idleWorkers_ = 0;
     unsigned wakingWorkers_ = 0; // of the idle workers, those woken that have not run yet
@@ -137,6 +140,7 @@ void Batch::WakeAll() {
     std::lock_guard<std::mutex> hold(lock_);
     workReady_.notify_all();
     resultReady_.notify_all();
+    queueFree_.notify_all();
     budget_.Interrupt();
 }
 
@@ -168,6 +172,11 @@ void Batch::HandOver(std::vector<std::unique_ptr<ReplayJob>>* made) {
     }
     std::unique_lock<std::mutex> hold(lock_);
     for (std::unique_ptr<ReplayJob>& job : *made) {
+        producerWaiting_ = true;
+        queueFree_.wait(hold, [this] {
+            return queue_.size() < size_t(QUEUE_PER_JOB) * jobs_ || stop_->Requested();
+        });
+        producerWaiting_ = false;
         job->number = produced_;
         inOrder_.push_back(job.get());
         queue_.push_back(job.release());
@@ -241,6 +250,9 @@ void Batch::Work() {
         for (size_t i = 0; i < share; i++) {
             taken[i] = queue_.front();
             queue_.pop_front();
+        }
+        if (producerWaiting_) {
+            queueFree_.notify_one();
         }
         bool stopped = stop_->Requested();
         hold.unlock();

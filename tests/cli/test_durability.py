@@ -117,8 +117,9 @@ class SyncOrderTest(ScratchTestCase):
                        path is not None and device_of(path) == device_of(folder))]
             self.assertTrue(synced and (not exits or min(synced) < exits[-1]),
                             "%s not synced before the exit" % folder)
-        # A batch is synced once for its file system, not once a file.
-        self.assertLessEqual(len(done), deck_count // 4 + 2)
+        # A batch is synced once for its file system, not once a file: even a slow run, whose
+        # batches are small, places two or more files a sync.
+        self.assertLessEqual(len(done), deck_count // 2)
 
     def test_the_order_of_syncs_and_renames(self):
         names = self.place_batch(40)
@@ -174,8 +175,9 @@ class LeftoverTest(ScratchTestCase):
         for _ in range(3):
             process = subprocess.Popen([PELMORA, "-j", "4", "-o", "out"] + names,
                                        cwd=self.scratch, stderr=subprocess.DEVNULL)
+            # Until a few are there: the newest may not have its permissions yet.
             deadline = time.monotonic() + 30
-            while time.monotonic() < deadline and not temp_files_below(self.scratch):
+            while time.monotonic() < deadline and len(temp_files_below(self.scratch)) < 8:
                 time.sleep(0.001)
             process.kill()
             process.wait()

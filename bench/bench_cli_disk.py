@@ -110,7 +110,8 @@ def slow_mix_figure(pelmora, make_replay, jobs, light, work):
 
 
 def claims_figure(pelmora, jobs, light, work):
-    """Hard links of one replay, 1,000 a folder; the median peak of three runs each."""
+    """Hard links of one replay (of a copy for each 50,000, under the file systems' limits on
+    links), 1,000 a folder; the median peak of three runs each."""
     peaks = {}
     for count in (20000, 200000):
         root = os.path.join(work, "claims%d" % count)
@@ -118,7 +119,10 @@ def claims_figure(pelmora, jobs, light, work):
             folder = os.path.join(root, "%03d" % (i // 1000))
             if i % 1000 == 0:
                 os.makedirs(folder)
-            os.link(light, os.path.join(folder, "c%06d.rep" % i))
+            source = os.path.join(work, "light%d.rep" % (i // 50000))
+            if i % 50000 == 0:
+                shutil.copyfile(light, source)
+            os.link(source, os.path.join(folder, "c%06d.rep" % i))
         command = [pelmora, "-q", "--dry-run", "--memory", "64M", "-j", jobs, root]
         peaks[count] = statistics.median(timed(command)[1] for _ in range(3))
         shutil.rmtree(root)

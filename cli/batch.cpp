@@ -1,8 +1,9 @@
 // The pipeline: the producer, the workers and the thread that hands finished replays to the
 // ordered stage in the given order, meeting under one lock. The producer keeps a few replays a
-// worker waiting to be taken; those done wait for their turn as long as the memory budget
-// lets them, each replay found reserving its own bookkeeping until it is reported, so a slow
-// replay does not idle the workers while the ones after it wait.
+// worker waiting to be taken, and a window of them not yet reported; while the replay at the
+// head is not done, those after it wait for their turn as long as the memory budget lets them,
+// each replay found reserving its own bookkeeping until it is reported, so a slow replay does
+// not idle the workers. When the ordered stage itself is the slower, the window bounds them.
 #include "batch.h"
 
 #include "convert_job.h"
@@ -42,6 +43,8 @@ enum : unsigned {
     WORKER_TAKE_MAX = 8,
     HAND_OVER_SIZE = 16, // jobs the producer makes before it hands them over
     QUEUE_PER_JOB = 16,  // jobs waiting for a worker, enough that none idles for want of one
+    // Jobs not yet reported, beyond which only a job not done at the head lets more in.
+    WINDOW_PER_JOB = 64,
     // A staged deck file holds its folder and itself open; the workers and the ordered stage
     // may each have about a quarter of the open files the process may have, beside a spare
     // for the replays, the walk and the standard streams.
@@ -81,6 +84,7 @@ class Batch {
     uint64_t JobNanoseconds() const;
     void NoteJobTime(std::chrono::steady_clock::duration taken);
     void WakeAll();
+    bool MayHandOver() const;
     void ReportTaken();
 
     const Options& options_;
@@ -164,6 +168,15 @@ void Batch::Produce() {
     resultReady_.notify_all();
 }
 
+// Whether the producer may hand another job over, under the lock.
+bool Batch::MayHandOver() const {
+    if (queue_.size() >= size_t(QUEUE_PER_JOB) * jobs_) {
+        return false;
+    }
+    bool headWaited = !inOrder_.empty() && !inOrder_.front()->finished;
+    return produced_ - emitted_ < uint64_t(WINDOW_PER_JOB) * jobs_ || headWaited;
+}
+
 // Hands the jobs made so far to the workers, in order; under one hold of the lock, so that
 // cheap replays do not make the producer fight the workers for it.
 void Batch::HandOver(std::vector<std::unique_ptr<ReplayJob>>* made) {
@@ -173,9 +186,7 @@ void Batch::HandOver(std::vector<std::unique_ptr<ReplayJob>>* made) {
     std::unique_lock<std::mutex> hold(lock_);
     for (std::unique_ptr<ReplayJob>& job : *made) {
         producerWaiting_ = true;
-        queueFree_.wait(hold, [this] {
-            return queue_.size() < size_t(QUEUE_PER_JOB) * jobs_ || stop_->Requested();
-        });
+        queueFree_.wait(hold, [this] { return MayHandOver() || stop_->Requested(); });
         producerWaiting_ = false;
         job->number = produced_;
         inOrder_.push_back(job.get());
@@ -348,6 +359,7 @@ void Batch::ReportTaken() {
         }
     } catch (const std::bad_alloc&) {
         OutOfMemory();
+        stage_.Drop();
     }
     for (ReplayJob* job : taken_) {
         job->abandoned = job->abandoned || stopped;
@@ -418,6 +430,9 @@ int Batch::Run() {
                 inOrder_.pop_front();
                 emitted_++;
                 next = inOrder_.empty() ? nullptr : inOrder_.front();
+            }
+            if (producerWaiting_) {
+                queueFree_.notify_one();
             }
             awaited_ = emitted_;
             hold.unlock();

@@ -4,16 +4,21 @@
 #include "long_path.h"
 
 #include <limits.h>
+#include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <new>
 #include <random>
 #include <vector>
 
 enum : unsigned {
     LINKS_MAX = 40, // as the kernel follows them
     SLOTS_MIN = 1024,
+    // A claimer's last name is at most NAME_MAX bytes: every one fits a block.
+    CLAIMER_BLOCK_SIZE = 64 * 1024,
 };
 
 // `path` as its parent folder and last name, trailing slashes dropped: "a/b" is "a" and "b",
@@ -152,19 +157,17 @@ static uint64_t HashKey(const std::string& key, uint64_t seed) {
 
 DeckClaims::DeckClaims() {
     std::random_device random;
-    for (uint64_t& seed : seed_) {
-        seed = uint64_t(random()) << 32 ^ random();
-    }
+    seed_ = uint64_t(random()) << 32 ^ random();
 }
 
 void DeckClaims::Grow() {
-    std::vector<Slot> old(std::max<size_t>(SLOTS_MIN, slots_.size() * 2), Slot{{0, 0}, 0, 0});
+    std::vector<Slot> old(std::max<size_t>(SLOTS_MIN, slots_.size() * 2), Slot{0, 0, 0});
     old.swap(slots_);
     size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
-        if (slot.hash[0] | slot.hash[1]) {
-            size_t at = slot.hash[0] & mask;
-            while (slots_[at].hash[0] | slots_[at].hash[1]) {
+        if (slot.hash) {
+            size_t at = slot.hash & mask;
+            while (slots_[at].hash) {
                 at = (at + 1) & mask;
             }
             slots_[at] = slot;
@@ -174,25 +177,26 @@ void DeckClaims::Grow() {
 
 // The slot of `key`; a new one when `add`, else null when it has none.
 DeckClaims::Slot* DeckClaims::Find(const std::string& key, bool add) {
-    uint64_t hash[2] = {HashKey(key, seed_[0]), HashKey(key, seed_[1])};
-    hash[1] |= !(hash[0] | hash[1]);
-    if (add && (used_ + 1) * 4 > slots_.size() * 3) {
+    uint64_t hash = HashKey(key, seed_);
+    hash |= !hash;
+    // Linear probing stays short enough up to seven eighths full.
+    if (add && (used_ + 1) * 8 > slots_.size() * 7) {
         Grow();
     }
     if (slots_.empty()) {
         return nullptr;
     }
     size_t mask = slots_.size() - 1;
-    for (size_t at = hash[0] & mask;; at = (at + 1) & mask) {
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
         Slot& slot = slots_[at];
-        if (slot.hash[0] == hash[0] && slot.hash[1] == hash[1]) {
+        if (slot.hash == hash) {
             return &slot;
         }
-        if (!(slot.hash[0] | slot.hash[1])) {
+        if (!slot.hash) {
             if (!add) {
                 return nullptr;
             }
-            slot = Slot{{hash[0], hash[1]}, 0, 0};
+            slot = Slot{hash, 0, 0};
             used_++;
             return &slot;
         }
@@ -203,9 +207,8 @@ DeckClaims::Slot* DeckClaims::Find(const std::string& key, bool add) {
 void DeckClaims::Remove(Slot* slot) {
     size_t mask = slots_.size() - 1;
     size_t hole = size_t(slot - slots_.data());
-    for (size_t at = (hole + 1) & mask; slots_[at].hash[0] | slots_[at].hash[1];
-         at = (at + 1) & mask) {
-        size_t home = slots_[at].hash[0] & mask;
+    for (size_t at = (hole + 1) & mask; slots_[at].hash; at = (at + 1) & mask) {
+        size_t home = slots_[at].hash & mask;
         // Whether `home` lies cyclically in (hole, at]: then the slot stays.
         bool stays = hole <= at ? hole < home && home <= at : hole < home || home <= at;
         if (!stays) {
@@ -213,8 +216,55 @@ void DeckClaims::Remove(Slot* slot) {
             hole = at;
         }
     }
-    slots_[hole] = Slot{{0, 0}, 0, 0};
+    slots_[hole] = Slot{0, 0, 0};
     used_--;
+}
+
+// Keeps `replay` among the claimers; gives 1 + where.
+uint32_t DeckClaims::NoteClaimer(const std::string& replay) {
+    size_t slash = replay.find_last_of('/');
+    std::string folder = slash == std::string::npos ? std::string() : replay.substr(0, slash + 1);
+    auto known = claimerFolderNumbers_.find(folder);
+    uint32_t number;
+    if (known != claimerFolderNumbers_.end()) {
+        number = known->second;
+    } else {
+        number = uint32_t(claimerFolders_.size());
+        claimerFolders_.push_back(folder);
+        claimerFolderNumbers_.emplace(folder, number);
+        // The folder twice, with what the map and the list keep beside each.
+        folderBytes_ += 2 * (folder.capacity() + sizeof folder) + 4 * sizeof(void*);
+    }
+    const char* name = replay.c_str() + folder.size();
+    size_t size = sizeof number + strlen(name) + 1;
+    size_t inBlock = claimersEnd_ % CLAIMER_BLOCK_SIZE;
+    if (size > CLAIMER_BLOCK_SIZE) {
+        throw std::bad_alloc();
+    }
+    if (claimerBlocks_.empty() || inBlock + size > CLAIMER_BLOCK_SIZE) {
+        if (!claimerBlocks_.empty()) {
+            claimersEnd_ += CLAIMER_BLOCK_SIZE - inBlock;
+        }
+        if (claimersEnd_ + CLAIMER_BLOCK_SIZE >= UINT32_MAX) {
+            throw std::bad_alloc();
+        }
+        claimerBlocks_.emplace_back(new char[CLAIMER_BLOCK_SIZE]);
+        inBlock = 0;
+    }
+    char* at = claimerBlocks_.back().get() + inBlock;
+    memcpy(at, &number, sizeof number);
+    memcpy(at + sizeof number, name, size - sizeof number);
+    uint32_t claimer = uint32_t(claimersEnd_ + 1);
+    claimersEnd_ += size;
+    return claimer;
+}
+
+std::string DeckClaims::ClaimerAt(uint32_t claimer) const {
+    const char* at = claimerBlocks_[(claimer - 1) / CLAIMER_BLOCK_SIZE].get() +
+                     (claimer - 1) % CLAIMER_BLOCK_SIZE;
+    uint32_t number;
+    memcpy(&number, at, sizeof number);
+    return claimerFolders_[number] + (at + sizeof number);
 }
 
 bool DeckClaims::Reserve(const std::string& key) {
@@ -230,13 +280,10 @@ bool DeckClaims::Claim(const std::string& key, const std::string& replay, std::s
     Slot* slot = Find(key, true);
     slot->pending -= slot->pending > 0;
     if (slot->claimer != 0) {
-        *holder = &claimers_[slot->claimer - 1];
+        *holder = ClaimerAt(slot->claimer);
         return false;
     }
-    // The path first, so that a failure to grow leaves the entry unclaimed.
-    size_t offset = claimers_.size();
-    claimers_.insert(claimers_.end(), replay.c_str(), replay.c_str() + replay.size() + 1);
-    slot->claimer = offset + 1;
+    slot->claimer = NoteClaimer(replay);
     return true;
 }
 
@@ -254,5 +301,6 @@ void DeckClaims::Drop(const std::string& key) {
 
 uint64_t DeckClaims::Bytes() {
     std::lock_guard<std::mutex> hold(lock_);
-    return uint64_t(slots_.capacity()) * sizeof(Slot) + claimers_.capacity();
+    return uint64_t(slots_.capacity()) * sizeof(Slot) +
+           uint64_t(claimerBlocks_.size()) * CLAIMER_BLOCK_SIZE + folderBytes_;
 }

@@ -88,8 +88,10 @@ def device_of(path):
 class SyncOrderTest(ScratchTestCase):
     def traced_run(self, arguments):
         log = os.path.join(self.scratch, "trace.txt")
+        # LeakSanitizer cannot run under ptrace.
         run = run_pelmora(arguments, self.scratch,
-                          prefix=[STRACE, "-f", "-y", "-qq", "-e", "trace=" + TRACED, "-o", log])
+                          prefix=[STRACE, "-f", "-y", "-qq", "-e", "trace=" + TRACED, "-o", log,
+                                  "-E", "ASAN_OPTIONS=detect_leaks=0"])
         with open(log) as stream:
             return run, calls_of(stream.read())
 

@@ -188,6 +188,10 @@ void Batch::HandOver(std::vector<std::unique_ptr<ReplayJob>>* made) {
         producerWaiting_ = true;
         queueFree_.wait(hold, [this] { return MayHandOver() || stop_->Requested(); });
         producerWaiting_ = false;
+        // The workers may be gone: a job handed over now would never be done.
+        if (stop_->Requested()) {
+            break;
+        }
         job->number = produced_;
         inOrder_.push_back(job.get());
         queue_.push_back(job.release());

@@ -258,7 +258,7 @@ bool IsKeptFile(const std::string& path) {
 }
 
 // What is in the way of writing `name` into the open `folder`, or WRITE_DONE for nothing; and
-// the mode a replaced regular file has, kept for its replacement.
+// the permissions a replaced regular file has, kept for its replacement (not set-user-ID).
 static WriteResult LookFirst(int folder, const std::string& name, bool keepExisting, mode_t* mode,
                              int* error) {
     if (keepExisting) {
@@ -271,7 +271,7 @@ static WriteResult LookFirst(int folder, const std::string& name, bool keepExist
         return WRITE_DONE;
     }
     if (S_ISREG(status.st_mode)) {
-        *mode = status.st_mode & 07777;
+        *mode = status.st_mode & 0777;
     } else if (!S_ISDIR(status.st_mode) && !S_ISLNK(status.st_mode)) {
         *error = NOT_REGULAR_FILE;
         return WRITE_FAILED;

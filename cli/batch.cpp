@@ -42,7 +42,7 @@ static const int EXIT_NOT_A_FOLDER = 1;
 enum : unsigned {
     WORKER_TAKE_MAX = 8,
     HAND_OVER_SIZE = 16, // jobs the producer makes before it hands them over
-    QUEUE_PER_JOB = 16,  // jobs waiting for a worker, enough that none idles for want of one
+    QUEUE_PER_JOB = 64,  // jobs waiting for a worker, enough that none idles for want of one
     // Jobs not yet reported, beyond which only a job not done at the head lets more in.
     WINDOW_PER_JOB = 64,
     // A staged deck file holds its folder and itself open; the workers and the ordered stage
@@ -266,7 +266,8 @@ void Batch::Work() {
             taken[i] = queue_.front();
             queue_.pop_front();
         }
-        if (producerWaiting_) {
+        // The producer is woken once the queue is half empty, not for every share taken.
+        if (producerWaiting_ && queue_.size() < size_t(QUEUE_PER_JOB) * jobs_ / 2) {
             queueFree_.notify_one();
         }
         bool stopped = stop_->Requested();

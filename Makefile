@@ -36,7 +36,7 @@ run: build
 
 # The command and its manual page, from the release preset; needs no Wine, no cross compiler.
 install:
-	cmake --preset release >/dev/null
+	cmake --preset release -DPELMORA_ZSH_COMPLETIONS_DIR=share/zsh/site-functions >/dev/null
 	cmake --build --preset release
 	cmake --install build/release --prefix $(PREFIX)
 

@@ -1,13 +1,19 @@
 // The pipeline: the producer, the workers and the thread that hands finished replays to the
-// ordered stage in the given order, meeting under one lock. The producer runs at most a window
-// of replays ahead of the ordered stage, so memory is bounded by the window and the workers,
-// not by the batch.
+// ordered stage in the given order, meeting under one lock. The producer keeps a few replays a
+// worker waiting to be taken, and a window of them not yet reported; while the replay at the
+// head is not done, those after it wait for their turn as long as the memory budget lets them,
+// each replay found reserving its own bookkeeping until it is reported, so a slow replay does
+// not idle the workers. When the ordered stage itself is the slower, the window bounds them.
 #include "batch.h"
 
 #include "convert_job.h"
 #include "deck_claims.h"
+#include "long_path.h"
 #include "memory_budget.h"
+#include "name_quoting.h"
+#include "open_file_limit.h"
 #include "ordered_stage.h"
+#include "path_count.h"
 #include "path_source.h"
 #include "replay_file.h"
 #include "replay_job.h"
@@ -31,14 +37,27 @@
 
 static const int EXIT_NO_WORKER = 1;
 static const int EXIT_OUT_OF_MEMORY = 1;
+static const int EXIT_NOT_A_FOLDER = 1;
 
 enum : unsigned {
-    WINDOW_PER_JOB = 16,
-    WINDOW_MIN = 64,
     WORKER_TAKE_MAX = 8,
     HAND_OVER_SIZE = 16, // jobs the producer makes before it hands them over
     OTHER_THREADS = 3,   // beside the workers: the main thread, the producer, the signals' thread
+    QUEUE_PER_JOB = 64,  // jobs waiting for a worker, enough that none idles for want of one
+    // Jobs not yet reported, beyond which only a job not done at the head lets more in.
+    WINDOW_PER_JOB = 64,
+    // A staged deck file holds its folder and itself open; the workers and the ordered stage
+    // may each have about a quarter of the open files the process may have, beside a spare
+    // for the replays, the walk and the standard streams.
+    STAGED_FILES_MAX = 4096,
+    STAGED_FILES_MIN = 16,
+    OPEN_FILES_SPARE = 128,
+    OPEN_FILES_PER_JOB = 4,
 };
+
+// How long the ordered stage gathers replays before it places their deck files together (it
+// places them sooner when it has gathered placeFiles_ deck files, or the run is done).
+static const std::chrono::milliseconds PLACE_AFTER(100);
 
 // The work a worker takes from the queue at once, and that one awake may have waiting before
 // another is woken.
@@ -61,11 +80,13 @@ class Batch {
     void Produce();
     void ProduceAll();
     void HandOver(std::vector<std::unique_ptr<ReplayJob>>* made);
-    void Work(unsigned worker);
+    void Work();
     void Publish(ReplayJob* const* jobs, size_t count);
     uint64_t JobNanoseconds() const;
     void NoteJobTime(std::chrono::steady_clock::duration taken);
     void WakeAll();
+    bool MayHandOver() const;
+    void ReportTaken();
 
     const Options& options_;
     unsigned jobs_;
@@ -73,16 +94,20 @@ class Batch {
     ConvertSettings settings_;
     MemoryBudget budget_;
     DeckClaims claims_;
-    // One per worker, and the last for the ordered stage's writes.
-    std::unique_ptr<TempSlot[]> slots_;
+    PathCount count_;
+    TempFiles files_;
+    size_t placeFiles_; // the most deck files the ordered stage gathers before it places them
     OrderedStage stage_;
+    std::vector<ReplayJob*> taken_; // by the ordered stage, to be placed and reported
+    uint64_t awaited_ = 0;          // the job the ordered stage waits for
+    uint64_t claimBytes_ = 0;       // what the claims take, kept in the budget
 
     std::mutex lock_;
     std::condition_variable workReady_;
     std::condition_variable resultReady_;
-    std::condition_variable windowFree_;
+    std::condition_variable queueFree_;
     std::deque<ReplayJob*> queue_;
-    std::vector<ReplayJob*> window_; // job number modulo its size
+    std::deque<ReplayJob*> inOrder_; // those not yet taken by the ordered stage, from emitted_
     uint64_t produced_ = 0;
     uint64_t emitted_ = 0;
     bool sourceDone_ = false;
@@ -95,6 +120,14 @@ class Batch {
     std::atomic<bool> readingTerminal_{false}; // paths are being typed for "-"
     std::atomic_flag outOfMemory_ = ATOMIC_FLAG_INIT;
 };
+
+// How many deck files the workers may have staged, and the ordered stage gather, at once.
+static size_t StagedFilesRoom(unsigned jobs) {
+    size_t spare = OPEN_FILES_SPARE + size_t(OPEN_FILES_PER_JOB) * jobs;
+    size_t limit = RaiseOpenFileLimit(4 * STAGED_FILES_MAX + spare);
+    size_t room = limit > spare ? (limit - spare) / 4 : 0;
+    return std::min<size_t>(STAGED_FILES_MAX, std::max<size_t>(STAGED_FILES_MIN, room));
+}
 
 // A limit of 4 GiB or more holds every body a header can declare.
 static uint32_t BodyLimit(uint64_t maxBodySize) {
@@ -116,14 +149,13 @@ static ConvertSettings SettingsOf(const Options& options) {
 Batch::Batch(const Options& options, unsigned jobs, RunStop* stop)
     : options_(options), jobs_(jobs), stop_(stop), settings_(SettingsOf(options)),
       budget_(options.memory ? options.memory : DefaultMemoryBudget(jobs + OTHER_THREADS), stop),
-      slots_(new TempSlot[jobs + 1]), stage_(options, settings_, &claims_, &slots_[jobs], stop),
-      window_(std::max<size_t>(WINDOW_MIN, size_t(WINDOW_PER_JOB) * jobs)) {}
+      placeFiles_(StagedFilesRoom(jobs)), stage_(options, settings_, &claims_, &files_, stop) {}
 
 void Batch::WakeAll() {
     std::lock_guard<std::mutex> hold(lock_);
     workReady_.notify_all();
     resultReady_.notify_all();
-    windowFree_.notify_all();
+    queueFree_.notify_all();
     budget_.Interrupt();
 }
 
@@ -147,8 +179,17 @@ void Batch::Produce() {
     resultReady_.notify_all();
 }
 
-// Hands the jobs made so far to the workers, in order, as the window lets them in; under one
-// hold of the lock, so that cheap replays do not make the producer fight the workers for it.
+// Whether the producer may hand another job over, under the lock.
+bool Batch::MayHandOver() const {
+    if (queue_.size() >= size_t(QUEUE_PER_JOB) * jobs_) {
+        return false;
+    }
+    bool headWaited = !inOrder_.empty() && !inOrder_.front()->finished;
+    return produced_ - emitted_ < uint64_t(WINDOW_PER_JOB) * jobs_ || headWaited;
+}
+
+// Hands the jobs made so far to the workers, in order; under one hold of the lock, so that
+// cheap replays do not make the producer fight the workers for it.
 void Batch::HandOver(std::vector<std::unique_ptr<ReplayJob>>* made) {
     if (made->empty()) {
         return;
@@ -156,14 +197,14 @@ void Batch::HandOver(std::vector<std::unique_ptr<ReplayJob>>* made) {
     std::unique_lock<std::mutex> hold(lock_);
     for (std::unique_ptr<ReplayJob>& job : *made) {
         producerWaiting_ = true;
-        windowFree_.wait(
-            hold, [this] { return produced_ - emitted_ < window_.size() || stop_->Requested(); });
+        queueFree_.wait(hold, [this] { return MayHandOver() || stop_->Requested(); });
         producerWaiting_ = false;
+        // The workers may be gone: a job handed over now would never be done.
         if (stop_->Requested()) {
             break;
         }
         job->number = produced_;
-        window_[produced_ % window_.size()] = job.get();
+        inOrder_.push_back(job.get());
         queue_.push_back(job.release());
         produced_++;
         // Another worker is woken only when the queue holds more work than those awake take
@@ -195,6 +236,16 @@ void Batch::ProduceAll() {
         job->pathError = next.error;
         job->link = next.link;
         job->leavesOutput = !options_.outputDir.empty() && next.leavesOutput;
+        job->memoryFound = sizeof(ReplayJob) + sizeof(ReplayJob*) * 2 + job->path.capacity() +
+                           job->deckBase.capacity() + job->claimKey.capacity();
+        if (!budget_.TryReserveFound(job->memoryFound)) {
+            // Those made so far go first, or the wait could be for them.
+            HandOver(&made);
+            if (!budget_.ReserveFound(job->memoryFound)) {
+                claims_.Drop(job->claimKey);
+                break;
+            }
+        }
         made.push_back(std::move(job));
         if (made.size() == HAND_OVER_SIZE) {
             HandOver(&made);
@@ -203,7 +254,7 @@ void Batch::ProduceAll() {
     HandOver(&made);
 }
 
-void Batch::Work(unsigned worker) {
+void Batch::Work() {
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
         idleWorkers_++;
@@ -228,6 +279,10 @@ void Batch::Work(unsigned worker) {
             taken[i] = queue_.front();
             queue_.pop_front();
         }
+        // The producer is woken once the queue is half empty, not for every share taken.
+        if (producerWaiting_ && queue_.size() < size_t(QUEUE_PER_JOB) * jobs_ / 2) {
+            queueFree_.notify_one();
+        }
         bool stopped = stop_->Requested();
         hold.unlock();
         size_t done = 0, published = 0;
@@ -246,7 +301,7 @@ void Batch::Work(unsigned worker) {
             }
             auto start = std::chrono::steady_clock::now();
             try {
-                ConvertJob(taken[done], settings_, &slots_[worker], &budget_, beforeWait);
+                ConvertJob(taken[done], settings_, &files_, &budget_, beforeWait);
             } catch (const std::bad_alloc&) {
                 taken[done]->outcome = REPLAY_TOO_LARGE;
                 taken[done]->tooLarge =
@@ -277,7 +332,7 @@ void Batch::Publish(ReplayJob* const* jobs, size_t count) {
     for (size_t i = 0; i < count; i++) {
         jobs[i]->finished = true;
         // The ordered stage waits only for the next job in the given order.
-        if (emitterWaiting_ && window_[emitted_ % window_.size()] == jobs[i]) {
+        if (emitterWaiting_ && !inOrder_.empty() && inOrder_.front() == jobs[i]) {
             resultReady_.notify_one();
         }
     }
@@ -290,7 +345,7 @@ bool Batch::StartThreads(std::thread* producer, std::vector<std::thread>* worker
     try {
         *producer = std::thread(&Batch::Produce, this);
         for (unsigned worker = 0; worker < jobs_; worker++) {
-            workers->emplace_back(&Batch::Work, this, worker);
+            workers->emplace_back(&Batch::Work, this);
         }
     } catch (const std::system_error& failure) {
         error = failure.code().value();
@@ -310,9 +365,61 @@ bool Batch::StartThreads(std::thread* producer, std::vector<std::thread>* worker
     return true;
 }
 
+// Places the deck files of the jobs taken, then reports and frees them. Once a stop is asked
+// for, the jobs not placed yet are in flight no more: they are dropped, not reported.
+void Batch::ReportTaken() {
+    uint64_t held = 0, found = 0;
+    bool stopped = stop_->Requested();
+    try {
+        if (stopped) {
+            stage_.Drop();
+        } else {
+            stage_.Place();
+        }
+    } catch (const std::bad_alloc&) {
+        OutOfMemory();
+        stage_.Drop();
+    }
+    for (ReplayJob* job : taken_) {
+        job->abandoned = job->abandoned || stopped;
+        try {
+            stage_.Report(job);
+        } catch (const std::bad_alloc&) {
+            OutOfMemory();
+        }
+        held += job->memoryHeld;
+        found += job->memoryFound;
+        delete job;
+    }
+    taken_.clear();
+    // The claims stay for the run, and count against its budget.
+    uint64_t claimBytes = claims_.Bytes();
+    if (claimBytes > claimBytes_) {
+        budget_.KeepForTheRun(claimBytes - claimBytes_);
+        claimBytes_ = claimBytes;
+    }
+    budget_.Release(held, found, awaited_);
+}
+
+// An output folder that is something else would fail every deck file for one cause: it is
+// said once, before the run.
+static bool OutputIsNoFolder(const std::string& outputDir) {
+    struct stat status;
+    if (outputDir.empty() || StatPath(outputDir, &status) != 0 || S_ISDIR(status.st_mode)) {
+        return false;
+    }
+    fprintf(stderr, "pelmora: %s: cannot be the output folder: %s\n", QuotedName(outputDir).c_str(),
+            strerror(ENOTDIR));
+    return true;
+}
+
 int Batch::Run() {
     auto start = std::chrono::steady_clock::now();
-    if (int error = stop_->Start(slots_.get(), jobs_ + 1, [this] { WakeAll(); })) {
+    if (OutputIsNoFolder(options_.outputDir)) {
+        return EXIT_NOT_A_FOLDER;
+    }
+    files_.workerRoom = placeFiles_;
+    if (int error = stop_->Start(&files_, [this] { WakeAll(); })) {
         fprintf(stderr, "pelmora: no worker could be started: %s\n", strerror(error));
         return EXIT_NO_WORKER;
     }
@@ -326,55 +433,77 @@ int Batch::Run() {
         return EXIT_NO_WORKER;
     }
 
+    if (stage_.ProgressShown()) {
+        count_.Start(options_.paths, options_.followLinks);
+    }
     std::vector<ReplayJob*> ready;
+    auto takenSince = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
-        ReplayJob* next = emitted_ < produced_ ? window_[emitted_ % window_.size()] : nullptr;
+        ReplayJob* next = inOrder_.empty() ? nullptr : inOrder_.front();
         if (next && next->finished) {
             // Every finished job in order, taken under one hold of the lock.
             ready.clear();
             while (next && next->finished) {
                 ready.push_back(next);
-                window_[emitted_ % window_.size()] = nullptr;
+                inOrder_.pop_front();
                 emitted_++;
-                next = emitted_ < produced_ ? window_[emitted_ % window_.size()] : nullptr;
+                next = inOrder_.empty() ? nullptr : inOrder_.front();
             }
             if (producerWaiting_) {
-                windowFree_.notify_one();
+                queueFree_.notify_one();
             }
-            uint64_t awaited = emitted_;
+            awaited_ = emitted_;
             hold.unlock();
-            uint64_t held = 0;
+            if (taken_.empty()) {
+                takenSince = std::chrono::steady_clock::now();
+            }
             for (ReplayJob* job : ready) {
                 try {
-                    stage_.Emit(job);
+                    stage_.Take(job);
                 } catch (const std::bad_alloc&) {
                     OutOfMemory();
                 }
-                held += job->memoryHeld;
-                delete job;
+                taken_.push_back(job);
             }
-            budget_.Release(held, awaited);
+            if (stage_.Waiting() >= placeFiles_ ||
+                std::chrono::steady_clock::now() - takenSince >= PLACE_AFTER) {
+                ReportTaken();
+            }
             hold.lock();
             continue;
         }
-        if (sourceDone_ && emitted_ == produced_) {
+        bool allDone = sourceDone_ && emitted_ == produced_;
+        // The deck files are placed a batch at a time, when the ordered stage has nothing else
+        // to do; replays with none to place are reported at once.
+        if (!taken_.empty() && (allDone || stop_->Requested() || stage_.Waiting() == 0 ||
+                                std::chrono::steady_clock::now() - takenSince >= PLACE_AFTER)) {
+            hold.unlock();
+            ReportTaken();
+            hold.lock();
+            continue;
+        }
+        if (allDone) {
             break;
         }
-        // Every replay of the run is known once the source is done, and not before.
-        uint64_t total = produced_;
-        bool totalKnown = sourceDone_;
+        // Every replay of the run is known once the source is done, or counted ahead; the
+        // count may be short of a folder that has grown since.
+        uint64_t total = 0;
+        bool totalKnown = count_.Counted(&total) || sourceDone_;
+        total = sourceDone_ ? produced_ : std::max(total, produced_);
         hold.unlock();
         stage_.Idle(total, totalKnown, readingTerminal_.load());
         hold.lock();
-        if (window_[emitted_ % window_.size()] != next) {
+        if ((inOrder_.empty() ? nullptr : inOrder_.front()) != next) {
             continue;
         }
         if (next ? next->finished : sourceDone_ && emitted_ == produced_) {
             continue;
         }
         emitterWaiting_ = true;
-        if (stage_.ProgressShown()) {
+        if (!taken_.empty()) {
+            resultReady_.wait_until(hold, takenSince + PLACE_AFTER);
+        } else if (stage_.ProgressShown()) {
             resultReady_.wait_for(hold, std::chrono::milliseconds(100));
         } else {
             resultReady_.wait(hold);
@@ -382,6 +511,7 @@ int Batch::Run() {
         emitterWaiting_ = false;
     }
     hold.unlock();
+    count_.Stop();
     producer.join();
     for (std::thread& worker : workers) {
         worker.join();

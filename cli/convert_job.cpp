@@ -29,9 +29,9 @@ static bool CopyCodes(const uint8_t* codes, uint32_t count, std::vector<uint32_t
 }
 
 void WriteDeck(DeckResult* deck, const char* text, const ConvertSettings& settings,
-               TempSlot* slot) {
-    switch (WriteDeckFile(deck->path, text, strlen(text), settings.keepExisting, settings.umask,
-                          slot, &deck->error)) {
+               TempFiles* files) {
+    switch (StageDeckFile(deck->path, text, strlen(text), settings.keepExisting, settings.umask,
+                          files, &deck->staged, &deck->error)) {
     case WRITE_DONE:
         deck->state = DECK_WRITTEN;
         break;
@@ -42,6 +42,12 @@ void WriteDeck(DeckResult* deck, const char* text, const ConvertSettings& settin
         deck->state = DECK_WRITE_FAILED;
         break;
     }
+}
+
+// The staged files hold two descriptors each until the ordered stage places them.
+static bool WorkersMayStage(TempFiles* files) {
+    std::lock_guard<std::mutex> hold(files->lock);
+    return files->staged.size() < files->workerRoom;
 }
 
 // The codes of every deck, for the JSON report; false, with none kept, when the memory for
@@ -63,13 +69,14 @@ static bool KeepCodes(ReplayJob* job, const ReplayReport& report) {
 }
 
 static void TakeDecks(ReplayJob* job, const ReplayReport& report, const ConvertSettings& settings,
-                      TempSlot* slot) {
+                      TempFiles* files) {
     if (settings.keepCodes && !KeepCodes(job, report)) {
         job->outcome = REPLAY_TOO_LARGE;
         job->tooLarge = TOO_LARGE_NO_REPORT_MEMORY;
         job->deckCount = 0;
         return;
     }
+    bool stage = job->firstClaim && WorkersMayStage(files);
     for (uint32_t i = 0; i < report.deckCount; i++) {
         const DeckRecord& record = report.decks[i];
         DeckResult& deck = job->decks[i];
@@ -85,8 +92,8 @@ static void TakeDecks(ReplayJob* job, const ReplayReport& report, const ConvertS
         if (!text) {
             deck.state = DECK_WRITE_FAILED;
             deck.error = ENOMEM;
-        } else if (job->firstClaim) {
-            WriteDeck(&deck, text, settings, slot);
+        } else if (stage) {
+            WriteDeck(&deck, text, settings, files);
             TaskFree(text);
         } else {
             deck.text = text;
@@ -125,7 +132,7 @@ static bool OpenWithin(ReplayJob* job, const ConvertSettings& settings, MemoryBu
     return true;
 }
 
-void ConvertJob(ReplayJob* job, const ConvertSettings& settings, TempSlot* slot,
+void ConvertJob(ReplayJob* job, const ConvertSettings& settings, TempFiles* files,
                 MemoryBudget* budget, const std::function<void()>& beforeWait) {
     if (job->pathError) {
         job->readError = job->pathError;
@@ -176,7 +183,7 @@ void ConvertJob(ReplayJob* job, const ConvertSettings& settings, TempSlot* slot,
         job->limit = settings.maxDeckSize;
     }
     if (body) {
-        TakeDecks(job, report, settings, slot);
+        TakeDecks(job, report, settings, files);
         TaskFree(body);
     }
     job->memoryHeld = ReplayMemoryHeld(*job, settings.keepCodes);

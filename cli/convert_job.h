@@ -23,11 +23,13 @@ struct ConvertSettings {
 
 // Fills in the worker's part of `job`. Reserves its worst case in `budget` once its file is
 // open, waiting while the budget is taken (after calling `beforeWait`), and leaves reserved
-// what it holds afterwards (`memoryHeld`). Writes its deck files when it holds the first claim
-// on their names; otherwise holds their texts in its decks, for the ordered stage to write or
-// drop once the claims are decided. A stop that ends the wait marks the job abandoned.
-void ConvertJob(ReplayJob* job, const ConvertSettings& settings, TempSlot* slot,
+// what it holds afterwards (`memoryHeld`). Stages its deck files when it holds the first claim
+// on their names and the workers have room for more staged files; otherwise holds their texts
+// in its decks, for the ordered stage to write or drop once the claims are decided. A stop that
+// ends the wait marks the job abandoned.
+void ConvertJob(ReplayJob* job, const ConvertSettings& settings, TempFiles* files,
                 MemoryBudget* budget, const std::function<void()>& beforeWait);
 
-// Writes `text` as the file of `deck` and sets its state (and error).
-void WriteDeck(DeckResult* deck, const char* text, const ConvertSettings& settings, TempSlot* slot);
+// Stages `text` as the file of `deck` and sets its state (and error).
+void WriteDeck(DeckResult* deck, const char* text, const ConvertSettings& settings,
+               TempFiles* files);

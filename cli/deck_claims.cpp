@@ -4,14 +4,21 @@
 #include "long_path.h"
 
 #include <limits.h>
+#include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <new>
+#include <random>
 #include <vector>
 
 enum : unsigned {
     LINKS_MAX = 40, // as the kernel follows them
+    SLOTS_MIN = 1024,
+    // A claimer's last name is at most NAME_MAX bytes: every one fits a block.
+    CLAIMER_BLOCK_SIZE = 64 * 1024,
 };
 
 // `path` as its parent folder and last name, trailing slashes dropped: "a/b" is "a" and "b",
@@ -136,35 +143,164 @@ std::string DeckClaims::KeyOf(const std::string& base) {
     return FolderKey(folder, 0) + "/" + name;
 }
 
+// FNV-1a from a seed of the run, then mixed as splitmix64 ends: names a stranger chose are
+// not known to collide.
+static uint64_t HashKey(const std::string& key, uint64_t seed) {
+    uint64_t hash = seed ^ 0xCBF29CE484222325u;
+    for (unsigned char byte : key) {
+        hash = (hash ^ byte) * 0x100000001B3u;
+    }
+    hash = (hash ^ hash >> 30) * 0xBF58476D1CE4E5B9u;
+    hash = (hash ^ hash >> 27) * 0x94D049BB133111EBu;
+    return hash ^ hash >> 31;
+}
+
+DeckClaims::DeckClaims() {
+    std::random_device random;
+    seed_ = uint64_t(random()) << 32 ^ random();
+}
+
+void DeckClaims::Grow() {
+    std::vector<Slot> old(std::max<size_t>(SLOTS_MIN, slots_.size() * 2), Slot{0, 0, 0});
+    old.swap(slots_);
+    size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.hash) {
+            size_t at = slot.hash & mask;
+            while (slots_[at].hash) {
+                at = (at + 1) & mask;
+            }
+            slots_[at] = slot;
+        }
+    }
+}
+
+// The slot of `key`; a new one when `add`, else null when it has none.
+DeckClaims::Slot* DeckClaims::Find(const std::string& key, bool add) {
+    uint64_t hash = HashKey(key, seed_);
+    hash |= !hash;
+    // Linear probing stays short enough up to seven eighths full.
+    if (add && (used_ + 1) * 8 > slots_.size() * 7) {
+        Grow();
+    }
+    if (slots_.empty()) {
+        return nullptr;
+    }
+    size_t mask = slots_.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        Slot& slot = slots_[at];
+        if (slot.hash == hash) {
+            return &slot;
+        }
+        if (!slot.hash) {
+            if (!add) {
+                return nullptr;
+            }
+            slot = Slot{hash, 0, 0};
+            used_++;
+            return &slot;
+        }
+    }
+}
+
+// Empties `slot`, moving back the slots after it that probing would no longer reach.
+void DeckClaims::Remove(Slot* slot) {
+    size_t mask = slots_.size() - 1;
+    size_t hole = size_t(slot - slots_.data());
+    for (size_t at = (hole + 1) & mask; slots_[at].hash; at = (at + 1) & mask) {
+        size_t home = slots_[at].hash & mask;
+        // Whether `home` lies cyclically in (hole, at]: then the slot stays.
+        bool stays = hole <= at ? hole < home && home <= at : hole < home || home <= at;
+        if (!stays) {
+            slots_[hole] = slots_[at];
+            hole = at;
+        }
+    }
+    slots_[hole] = Slot{0, 0, 0};
+    used_--;
+}
+
+// Keeps `replay` among the claimers; gives 1 + where.
+uint32_t DeckClaims::NoteClaimer(const std::string& replay) {
+    size_t slash = replay.find_last_of('/');
+    std::string folder = slash == std::string::npos ? std::string() : replay.substr(0, slash + 1);
+    auto known = claimerFolderNumbers_.find(folder);
+    uint32_t number;
+    if (known != claimerFolderNumbers_.end()) {
+        number = known->second;
+    } else {
+        number = uint32_t(claimerFolders_.size());
+        claimerFolders_.push_back(folder);
+        claimerFolderNumbers_.emplace(folder, number);
+        // The folder twice, with what the map and the list keep beside each.
+        folderBytes_ += 2 * (folder.capacity() + sizeof folder) + 4 * sizeof(void*);
+    }
+    const char* name = replay.c_str() + folder.size();
+    size_t size = sizeof number + strlen(name) + 1;
+    size_t inBlock = claimersEnd_ % CLAIMER_BLOCK_SIZE;
+    if (size > CLAIMER_BLOCK_SIZE) {
+        throw std::bad_alloc();
+    }
+    if (claimerBlocks_.empty() || inBlock + size > CLAIMER_BLOCK_SIZE) {
+        if (!claimerBlocks_.empty()) {
+            claimersEnd_ += CLAIMER_BLOCK_SIZE - inBlock;
+        }
+        if (claimersEnd_ + CLAIMER_BLOCK_SIZE >= UINT32_MAX) {
+            throw std::bad_alloc();
+        }
+        claimerBlocks_.emplace_back(new char[CLAIMER_BLOCK_SIZE]);
+        inBlock = 0;
+    }
+    char* at = claimerBlocks_.back().get() + inBlock;
+    memcpy(at, &number, sizeof number);
+    memcpy(at + sizeof number, name, size - sizeof number);
+    uint32_t claimer = uint32_t(claimersEnd_ + 1);
+    claimersEnd_ += size;
+    return claimer;
+}
+
+std::string DeckClaims::ClaimerAt(uint32_t claimer) const {
+    const char* at = claimerBlocks_[(claimer - 1) / CLAIMER_BLOCK_SIZE].get() +
+                     (claimer - 1) % CLAIMER_BLOCK_SIZE;
+    uint32_t number;
+    memcpy(&number, at, sizeof number);
+    return claimerFolders_[number] + (at + sizeof number);
+}
+
 bool DeckClaims::Reserve(const std::string& key) {
     std::lock_guard<std::mutex> hold(lock_);
-    Entry& entry = claimers_[key];
-    bool first = entry.claimer.empty() && entry.pending == 0;
-    entry.pending++;
+    Slot* slot = Find(key, true);
+    bool first = slot->claimer == 0 && slot->pending == 0;
+    slot->pending++;
     return first;
 }
 
 bool DeckClaims::Claim(const std::string& key, const std::string& replay, std::string* holder) {
     std::lock_guard<std::mutex> hold(lock_);
-    Entry& entry = claimers_[key];
-    entry.pending -= entry.pending > 0;
-    if (!entry.claimer.empty()) {
-        *holder = entry.claimer;
+    Slot* slot = Find(key, true);
+    slot->pending -= slot->pending > 0;
+    if (slot->claimer != 0) {
+        *holder = ClaimerAt(slot->claimer);
         return false;
     }
-    entry.claimer = replay;
+    slot->claimer = NoteClaimer(replay);
     return true;
 }
 
 void DeckClaims::Drop(const std::string& key) {
     std::lock_guard<std::mutex> hold(lock_);
-    auto found = claimers_.find(key);
-    if (found == claimers_.end()) {
+    Slot* slot = Find(key, false);
+    if (!slot) {
         return;
     }
-    Entry& entry = found->second;
-    entry.pending -= entry.pending > 0;
-    if (entry.claimer.empty() && entry.pending == 0) {
-        claimers_.erase(found);
+    slot->pending -= slot->pending > 0;
+    if (slot->claimer == 0 && slot->pending == 0) {
+        Remove(slot);
     }
+}
+
+uint64_t DeckClaims::Bytes() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return uint64_t(slots_.capacity()) * sizeof(Slot) +
+           uint64_t(claimerBlocks_.size()) * CLAIMER_BLOCK_SIZE + folderBytes_;
 }

@@ -1,11 +1,16 @@
-// The atomic deck file writer, relative to the deck file's open folder.
+// The deck file writer: staging under a temporary name, placing, and sweeping dead runs'
+// temporary files, relative to the deck file's open folder.
 #include "deck_writer.h"
 
 #include "file_read_posix.h"
 #include "long_path.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,6 +24,8 @@ static const char TEMP_LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqr
 enum : unsigned {
     TEMP_RANDOM_LENGTH = 6,
     TEMP_ATTEMPTS = 100,
+    // A temporary file has no permissions only between its making and its locking.
+    TEMP_GRACE_SECONDS = 60,
 };
 
 static std::string FolderOf(const std::string& path) {
@@ -76,22 +83,107 @@ static std::string TempName() {
     return name + TEMP_SUFFIX;
 }
 
-// glibc has no mkstemps relative to an open folder: names are tried with O_EXCL.
-static int OpenTempFile(int folder, TempSlot* slot) {
-    std::lock_guard<std::mutex> hold(slot->lock);
-    for (unsigned attempt = 0; attempt < TEMP_ATTEMPTS; attempt++) {
-        slot->name = TempName();
-        int fd = openat(folder, slot->name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            slot->folder = folder;
-            return fd;
+static bool IsTempName(const char* name) {
+    size_t length = strlen(name);
+    return length == sizeof TEMP_PREFIX - 1 + TEMP_RANDOM_LENGTH + sizeof TEMP_SUFFIX - 1 &&
+           strncmp(name, TEMP_PREFIX, sizeof TEMP_PREFIX - 1) == 0 &&
+           strcmp(name + length - (sizeof TEMP_SUFFIX - 1), TEMP_SUFFIX) == 0;
+}
+
+// Whether the temporary file `name` in `folder` was left by a dead run: nobody holds its lock
+// and it has permissions, or it has had none for longer than a live run leaves it so.
+static bool IsDeadTempFile(int folder, const char* name, struct stat* status) {
+    if (fstatat(folder, name, status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status->st_mode)) {
+        return false;
+    }
+    if ((status->st_mode & 07777) == 0) {
+        return time(nullptr) - status->st_ctime > TEMP_GRACE_SECONDS;
+    }
+    int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat opened;
+    bool dead = fstat(fd, &opened) == 0 && opened.st_ino == status->st_ino &&
+                opened.st_dev == status->st_dev && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return dead;
+}
+
+// Removes the dead runs' temporary files in the open `folder`; gives how many.
+static uint64_t SweepFolder(int folder) {
+    int listed = dup(folder);
+    DIR* entries = listed >= 0 ? fdopendir(listed) : nullptr;
+    if (!entries) {
+        if (listed >= 0) {
+            close(listed);
         }
-        if (errno != EEXIST) {
+        return 0;
+    }
+    uint64_t removed = 0;
+    while (struct dirent* entry = readdir(entries)) {
+        struct stat status;
+        if (IsTempName(entry->d_name) && IsDeadTempFile(folder, entry->d_name, &status) &&
+            unlinkat(folder, entry->d_name, 0) == 0) {
+            removed++;
+        }
+    }
+    closedir(entries);
+    return removed;
+}
+
+// Sweeps the open `folder`, of `status`, the first time the run writes into it.
+static void SweepOnce(int folder, const struct stat& status, TempFiles* files) {
+    char identity[48];
+    snprintf(identity, sizeof identity, "%llx:%llx", (unsigned long long)status.st_dev,
+             (unsigned long long)status.st_ino);
+    {
+        std::lock_guard<std::mutex> hold(files->lock);
+        if (!files->sweptFolders.insert(identity).second) {
+            return;
+        }
+    }
+    uint64_t removed = SweepFolder(folder);
+    std::lock_guard<std::mutex> hold(files->lock);
+    files->deadRemoved += removed;
+}
+
+// glibc has no mkstemps relative to an open folder: names are tried with O_EXCL. The file is
+// made without permissions and locked before it gets its `mode`, so that a sweep never takes
+// it for a dead run's. Each name is in `files` before it is made, and the lock on `files` is
+// never held across a call to the system, which the workers would queue for.
+static int OpenTempFile(int folder, mode_t mode, TempFiles* files, StagedFile* file) {
+    file->folder = folder;
+    for (unsigned attempt = 0; attempt < TEMP_ATTEMPTS; attempt++) {
+        file->tempName = TempName();
+        {
+            std::lock_guard<std::mutex> hold(files->lock);
+            files->staged.insert(file);
+        }
+        int fd = openat(folder, file->tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0);
+        if (fd >= 0) {
+            if (flock(fd, LOCK_EX) == 0 && fchmod(fd, mode) == 0) {
+                file->fd = fd;
+                return fd;
+            }
+            int error = errno;
+            unlinkat(folder, file->tempName.c_str(), 0);
+            close(fd);
+            errno = error;
+        }
+        int error = errno;
+        {
+            std::lock_guard<std::mutex> hold(files->lock);
+            files->staged.erase(file);
+        }
+        if (fd >= 0 || error != EEXIST) {
+            errno = error;
             break;
         }
     }
     int error = errno;
-    slot->name.clear();
+    file->tempName.clear();
+    file->folder = -1;
     errno = error;
     return -1;
 }
@@ -111,33 +203,47 @@ static int WriteAll(int fd, const char* text, size_t length) {
     return 0;
 }
 
-// Puts the temporary file in place as `name` and forgets it; gives errno, or EEXIST when kept.
-static int PlaceTempFile(int folder, const std::string& name, bool keepExisting, TempSlot* slot) {
-    std::lock_guard<std::mutex> hold(slot->lock);
-    int error = 0;
-    if (keepExisting) {
-        // link never replaces its target; the temporary name goes either way.
-        error = linkat(folder, slot->name.c_str(), folder, name.c_str(), 0) == 0 ? 0 : errno;
-        unlinkat(folder, slot->name.c_str(), 0);
-    } else if (renameat(folder, slot->name.c_str(), folder, name.c_str()) != 0) {
-        error = errno;
-        unlinkat(folder, slot->name.c_str(), 0);
+// Forgets a staged file, closing it and its folder.
+static void Unstage(StagedFile* file, TempFiles* files) {
+    {
+        std::lock_guard<std::mutex> hold(files->lock);
+        files->staged.erase(file);
     }
-    slot->name.clear();
-    slot->folder = -1;
-    return error;
+    close(file->fd);
+    close(file->folder);
+    file->fd = file->folder = -1;
+    file->tempName.clear();
 }
 
-static void DropTempFile(TempSlot* slot) {
-    std::lock_guard<std::mutex> hold(slot->lock);
-    unlinkat(slot->folder, slot->name.c_str(), 0);
-    slot->name.clear();
-    slot->folder = -1;
+void DropStagedFile(StagedFile* file, TempFiles* files) {
+    unlinkat(file->folder, file->tempName.c_str(), 0);
+    Unstage(file, files);
 }
 
-static bool IsKeptAt(int folder, const std::string& name) {
+// What keeping existing files finds at `name`, each answer from one look, so that a file
+// another process makes meanwhile is never taken for something else: WRITE_KEPT for a regular
+// file or a link to one, WRITE_DONE for nothing, else WRITE_FAILED with why.
+static WriteResult LookToKeep(int folder, const std::string& name, int* error) {
     struct stat status;
-    return fstatat(folder, name.c_str(), &status, 0) == 0 && S_ISREG(status.st_mode);
+    if (fstatat(folder, name.c_str(), &status, 0) != 0) {
+        if (errno != ENOENT) {
+            *error = errno;
+            return WRITE_FAILED;
+        }
+        if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            return WRITE_DONE;
+        }
+        if (S_ISLNK(status.st_mode)) {
+            // A link that leads nowhere still takes the name.
+            *error = EEXIST;
+            return WRITE_FAILED;
+        }
+    }
+    if (S_ISREG(status.st_mode)) {
+        return WRITE_KEPT;
+    }
+    *error = S_ISDIR(status.st_mode) ? EISDIR : NOT_REGULAR_FILE;
+    return WRITE_FAILED;
 }
 
 bool IsKeptFile(const std::string& path) {
@@ -145,88 +251,43 @@ bool IsKeptFile(const std::string& path) {
     if (!ReachPath(path, &at)) {
         return false;
     }
-    bool kept = IsKeptAt(at.folder, at.name);
+    int error = 0;
+    bool kept = LookToKeep(at.folder, at.name, &error) == WRITE_KEPT;
     ClosePathAt(&at);
     return kept;
 }
 
-// Why keeping existing files cannot keep what is at `name`, or 0 when nothing is there.
-static int InTheWay(int folder, const std::string& name) {
+// What is in the way of writing `name` into the open `folder`, or WRITE_DONE for nothing; and
+// the permissions a replaced regular file has, kept for its replacement (not set-user-ID).
+static WriteResult LookFirst(int folder, const std::string& name, bool keepExisting, mode_t* mode,
+                             int* error) {
+    if (keepExisting) {
+        return LookToKeep(folder, name, error);
+    }
+    // rename would replace a FIFO, a socket or a device as readily as a file; a folder it
+    // refuses.
     struct stat status;
     if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        return 0;
+        return WRITE_DONE;
     }
-    if (fstatat(folder, name.c_str(), &status, 0) != 0) {
-        // A link that leads nowhere still takes the name.
-        return errno == ENOENT ? EEXIST : errno;
-    }
-    return S_ISDIR(status.st_mode) ? EISDIR : NOT_REGULAR_FILE;
-}
-
-// rename would replace a FIFO, a socket or a device as readily as a file; a folder it refuses.
-static bool IsSpecialFile(int folder, const std::string& name) {
-    struct stat status;
-    return fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-           !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode) && !S_ISLNK(status.st_mode);
-}
-
-// What is in the way of writing `name` into the open `folder`, or WRITE_DONE for nothing.
-static WriteResult LookFirst(int folder, const std::string& name, bool keepExisting, int* error) {
-    if (keepExisting && IsKeptAt(folder, name)) {
-        return WRITE_KEPT;
-    }
-    if (keepExisting && (*error = InTheWay(folder, name)) != 0) {
-        return WRITE_FAILED;
-    }
-    if (IsSpecialFile(folder, name)) {
+    if (S_ISREG(status.st_mode)) {
+        *mode = status.st_mode & 0777;
+    } else if (!S_ISDIR(status.st_mode) && !S_ISLNK(status.st_mode)) {
         *error = NOT_REGULAR_FILE;
         return WRITE_FAILED;
     }
     return WRITE_DONE;
 }
 
-// Writes the file into the open `folder`: a temporary file, then its name.
-static WriteResult WriteInto(int folder, const std::string& name, const char* text, size_t length,
-                             bool keepExisting, mode_t umask, TempSlot* slot, int* error) {
-    int fd = OpenTempFile(folder, slot);
-    if (fd < 0) {
-        *error = errno;
-        return WRITE_FAILED;
-    }
-    *error = WriteAll(fd, text, length);
-    if (*error == 0 && fchmod(fd, 0666 & ~umask) != 0) {
-        *error = errno;
-    }
-    if (*error == 0 && fsync(fd) != 0) {
-        *error = errno;
-    }
-    if (close(fd) != 0 && *error == 0) {
-        *error = errno;
-    }
-    if (*error != 0) {
-        DropTempFile(slot);
-        return WRITE_FAILED;
-    }
-    *error = PlaceTempFile(folder, name, keepExisting, slot);
-    if (*error == EEXIST && keepExisting) {
-        // Made by another process since the first look.
-        if (IsKeptAt(folder, name)) {
-            *error = 0;
-            return WRITE_KEPT;
-        }
-        int reason = InTheWay(folder, name);
-        *error = reason ? reason : EEXIST;
-    }
-    return *error ? WRITE_FAILED : WRITE_DONE;
-}
-
-WriteResult WriteDeckFile(const std::string& path, const char* text, size_t length,
-                          bool keepExisting, mode_t umask, TempSlot* slot, int* error) {
+WriteResult StageDeckFile(const std::string& path, const char* text, size_t length,
+                          bool keepExisting, mode_t umask, TempFiles* files, StagedFile* file,
+                          int* error) {
     std::string folderPath = FolderOf(path);
-    std::string name = NameOf(path);
+    file->name = NameOf(path);
+    mode_t mode = 0666 & ~umask;
     int folder = OpenFolder(folderPath);
     if (folder >= 0) {
-        WriteResult found = LookFirst(folder, name, keepExisting, error);
+        WriteResult found = LookFirst(folder, file->name, keepExisting, &mode, error);
         if (found != WRITE_DONE) {
             close(folder);
             return found;
@@ -238,20 +299,61 @@ WriteResult WriteDeckFile(const std::string& path, const char* text, size_t leng
         }
         folder = OpenFolder(folderPath);
     }
-    if (folder < 0) {
+    struct stat status;
+    if (folder < 0 || fstat(folder, &status) != 0) {
         *error = errno;
+        if (folder >= 0) {
+            close(folder);
+        }
         return WRITE_FAILED;
     }
-    WriteResult result = WriteInto(folder, name, text, length, keepExisting, umask, slot, error);
-    close(folder);
+    SweepOnce(folder, status, files);
+    if (OpenTempFile(folder, mode, files, file) < 0) {
+        *error = errno;
+        close(folder);
+        return WRITE_FAILED;
+    }
+    file->device = status.st_dev;
+    *error = WriteAll(file->fd, text, length);
+    if (*error != 0) {
+        DropStagedFile(file, files);
+        return WRITE_FAILED;
+    }
+    return WRITE_DONE;
+}
+
+WriteResult PlaceDeckFile(StagedFile* file, bool keepExisting, TempFiles* files, int* error) {
+    int folder = file->folder;
+    const char* temp = file->tempName.c_str();
+    WriteResult result = WRITE_DONE;
+    *error = 0;
+    if (keepExisting) {
+        // link never replaces its target; the temporary name goes either way.
+        if (linkat(folder, temp, folder, file->name.c_str(), 0) != 0) {
+            *error = errno;
+            result = WRITE_FAILED;
+            if (*error == EEXIST) {
+                // Made by another process since the first look.
+                result = LookToKeep(folder, file->name, error);
+                if (result == WRITE_DONE) {
+                    *error = EEXIST;
+                    result = WRITE_FAILED;
+                }
+            }
+        }
+        unlinkat(folder, temp, 0);
+    } else if (renameat(folder, temp, folder, file->name.c_str()) != 0) {
+        *error = errno;
+        result = WRITE_FAILED;
+        unlinkat(folder, temp, 0);
+    }
+    Unstage(file, files);
     return result;
 }
 
-void RemoveTempFilesForExit(TempSlot* slots, size_t count) {
-    for (size_t i = 0; i < count; i++) {
-        slots[i].lock.lock();
-        if (!slots[i].name.empty()) {
-            unlinkat(slots[i].folder, slots[i].name.c_str(), 0);
-        }
+void RemoveTempFilesForExit(TempFiles* files) {
+    files->lock.lock();
+    for (StagedFile* file : files->staged) {
+        unlinkat(file->folder, file->tempName.c_str(), 0);
     }
 }

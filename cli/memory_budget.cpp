@@ -50,10 +50,44 @@ void MemoryBudget::Keep(uint64_t reserved, uint64_t held) {
     }
 }
 
-void MemoryBudget::Release(uint64_t held, uint64_t next) {
+bool MemoryBudget::TryReserveFound(uint64_t bytes) {
     std::lock_guard<std::mutex> hold(lock_);
-    reserved_ -= held;
-    held_ -= held;
+    if (found_ && found_ + bytes > total_ / 2) {
+        return false;
+    }
+    found_ += bytes;
+    reserved_ += bytes;
+    held_ += bytes;
+    return true;
+}
+
+bool MemoryBudget::ReserveFound(uint64_t bytes) {
+    std::unique_lock<std::mutex> hold(lock_);
+    while (found_ && found_ + bytes > total_ / 2) {
+        if (stop_->Requested()) {
+            return false;
+        }
+        waiting_++;
+        freed_.wait(hold);
+        waiting_--;
+    }
+    found_ += bytes;
+    reserved_ += bytes;
+    held_ += bytes;
+    return true;
+}
+
+void MemoryBudget::KeepForTheRun(uint64_t bytes) {
+    std::lock_guard<std::mutex> hold(lock_);
+    reserved_ += bytes;
+    held_ += bytes;
+}
+
+void MemoryBudget::Release(uint64_t held, uint64_t found, uint64_t next) {
+    std::lock_guard<std::mutex> hold(lock_);
+    reserved_ -= held + found;
+    held_ -= held + found;
+    found_ -= found;
     if (next != next_) {
         next_ = next;
         nextWaiting_ = false;

@@ -28,9 +28,18 @@ class MemoryBudget {
     // After its worker: of the `reserved` bytes of a replay, keeps `held` reserved for what the
     // replay holds until the ordered stage has reported it, and gives the rest back.
     void Keep(uint64_t reserved, uint64_t held);
-    // After the ordered stage: gives back `held` bytes, and notes `next`, the number of the
-    // replay the ordered stage waits for now.
-    void Release(uint64_t held, uint64_t next);
+    // Reserves `bytes` for a replay's bookkeeping from when it is found until it is reported,
+    // waiting while the replays found and not yet reported take half of the budget (unless
+    // they take none). The bytes count as held, so the replay the ordered stage waits for is
+    // never held up by them. `TryReserveFound` does not wait. False when the run stops first.
+    bool TryReserveFound(uint64_t bytes);
+    bool ReserveFound(uint64_t bytes);
+    // Keeps `bytes` more for the rest of the run, without waiting: as held, so that the
+    // replay the ordered stage waits for can always go on.
+    void KeepForTheRun(uint64_t bytes);
+    // After the ordered stage: gives back `held` bytes, of which `found` bytes of bookkeeping,
+    // and notes `next`, the number of the replay the ordered stage waits for now.
+    void Release(uint64_t held, uint64_t found, uint64_t next);
     // Wakes the waits, once a stop has been requested.
     void Interrupt();
 
@@ -41,6 +50,7 @@ class MemoryBudget {
     std::condition_variable freed_;
     uint64_t reserved_ = 0; // by the replays in the workers and those waiting for the report
     uint64_t held_ = 0;     // the part of it the workers are done with
+    uint64_t found_ = 0;    // the part of it the replays found and not yet reported keep
     uint64_t next_ = 0;
     bool nextWaiting_ = false; // the replay numbered `next_` waits: it goes before any other
     unsigned waiting_ = 0;

@@ -21,7 +21,7 @@ const char HELP_TEXT[] =
     "  -j, --jobs N          convert N replays at once (default: the usable processors)\n"
     "      --max-body-size SIZE\n"
     "                        a replay whose body is over SIZE is too large (default 256M;\n"
-    "                        SIZE in bytes, or with K, M or G after it)\n"
+    "                        SIZE in bytes, or with K, M, G or T after it)\n"
     "      --max-deck-size SIZE\n"
     "                        a replay whose deck text is over SIZE in all is too large\n"
     "                        (default 4M)\n"
@@ -34,9 +34,12 @@ const char HELP_TEXT[] =
     "  -h, --help            show this help\n"
     "  -V, --version         show the version\n"
     "\n"
-    "Exit status: 0 when every replay converted, 1 when any failed or was damaged,\n"
-    "2 for a usage error, 129, 130 or 143 when stopped by SIGHUP, SIGINT or SIGTERM,\n"
-    "141 when standard output is closed.\n";
+    "Long options may be cut short where no other begins the same way.\n"
+    "\n"
+    "Exit status: 0 when every replay converted, 1 when any failed or was damaged or\n"
+    "standard output could not be written, 2 for a usage error, 129, 130 or 143 when\n"
+    "stopped by SIGHUP, SIGINT or SIGTERM, 131 when ended at once by SIGQUIT, 141 when\n"
+    "the reader of standard output has gone.\n";
 
 static bool ParseJobs(const char* text, unsigned* jobs) {
     unsigned value = 0;
@@ -56,7 +59,7 @@ static bool ParseJobs(const char* text, unsigned* jobs) {
     return value >= 1;
 }
 
-// A number of bytes, with K, M or G after it for KiB, MiB or GiB.
+// A number of bytes, with K, M, G or T after it for KiB, MiB, GiB or TiB.
 static bool ParseSize(const char* text, uint64_t* size) {
     uint64_t value = 0;
     const char* digit = text;
@@ -70,7 +73,7 @@ static bool ParseSize(const char* text, uint64_t* size) {
     if (digit == text) {
         return false;
     }
-    const char* const UNITS = "KMG";
+    const char* const UNITS = "KMGT";
     const char* unit = *digit ? strchr(UNITS, *digit & ~0x20) : nullptr;
     if (*digit && (!unit || digit[1] != '\0')) {
         return false;
@@ -96,7 +99,7 @@ static bool TakeValue(char letter, const char* value, Options* options, std::str
         bool body = letter == 'B';
         if (!ParseSize(value, body ? &options->maxBodySize : &options->maxDeckSize)) {
             *error = std::string("the ") + (body ? "body" : "deck") +
-                     " size limit must be a number of bytes, with K, M or G after it, not " +
+                     " size limit must be a number of bytes, with K, M, G or T after it, not " +
                      QuotedWord(value);
             return false;
         }
@@ -104,8 +107,8 @@ static bool TakeValue(char letter, const char* value, Options* options, std::str
     }
     if (letter == 'M') {
         if (!ParseSize(value, &options->memory) || options->memory == 0) {
-            *error = std::string("the memory budget must be a number of bytes above 0, with K, M "
-                                 "or G after it, not ") +
+            *error = std::string("the memory budget must be a number of bytes above 0, with K, M, "
+                                 "G or T after it, not ") +
                      QuotedWord(value);
             return false;
         }
@@ -159,12 +162,28 @@ static const LongOption LONG_OPTIONS[] = {
     {"max-deck-size", 'T'},
 };
 
-static const LongOption* FindLongOption(const char* name, size_t length) {
+// The option `name` names whole, or is the start of alone, as GNU getopt takes it; null with
+// `*error` when it names none or is the start of more than one.
+static const LongOption* FindLongOption(const char* word, const char* name, size_t length,
+                                        std::string* error) {
+    const LongOption* found = nullptr;
+    unsigned starts = 0;
+    std::string candidates;
     for (const LongOption& option : LONG_OPTIONS) {
-        if (strlen(option.name) == length && strncmp(option.name, name, length) == 0) {
+        if (strncmp(option.name, name, length) != 0) {
+            continue;
+        }
+        if (strlen(option.name) == length) {
             return &option;
         }
+        candidates += std::string(starts++ ? ", " : "") + "'--" + option.name + "'";
+        found = &option;
     }
+    if (starts == 1) {
+        return found;
+    }
+    *error = starts ? "option " + QuotedWord(word) + " is ambiguous: " + candidates
+                    : "unknown option " + QuotedWord(word);
     return nullptr;
 }
 
@@ -194,9 +213,8 @@ OptionsResult ParseOptions(int argc, char** argv, Options* options, std::string*
             const char* name = word + 2;
             const char* equals = strchr(name, '=');
             size_t length = equals ? size_t(equals - name) : strlen(name);
-            const LongOption* option = FindLongOption(name, length);
+            const LongOption* option = FindLongOption(word, name, length, error);
             if (!option) {
-                *error = "unknown option " + QuotedWord(word);
                 return OPTIONS_BAD;
             }
             if (!TakesValue(option->letter) && equals) {

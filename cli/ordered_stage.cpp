@@ -13,12 +13,12 @@
 
 static const int EXIT_CLOSED_OUTPUT = 128 + 13; // as for SIGPIPE
 
-// Writes the deck texts that ConvertJob held back, and releases them.
-static void WriteHeldDecks(ReplayJob* job, const ConvertSettings& settings, TempSlot* slot) {
+// Stages the deck texts that ConvertJob held back, and releases them.
+static void WriteHeldDecks(ReplayJob* job, const ConvertSettings& settings, TempFiles* files) {
     for (uint32_t i = 0; i < job->deckCount; i++) {
         DeckResult& deck = job->decks[i];
         if (deck.text) {
-            WriteDeck(&deck, deck.text, settings, slot);
+            WriteDeck(&deck, deck.text, settings, files);
             TaskFree(deck.text);
             deck.text = nullptr;
         }
@@ -57,14 +57,15 @@ static ReplayOutcome FinalOutcome(const ReplayJob& job) {
 }
 
 OrderedStage::OrderedStage(const Options& options, const ConvertSettings& settings,
-                           DeckClaims* claims, TempSlot* slot, RunStop* stop)
-    : options_(options), settings_(settings), claims_(claims), slot_(slot), stop_(stop),
-      progress_(!options.quiet && isatty(STDERR_FILENO)), stdoutIsTerminal_(isatty(STDOUT_FILENO)),
-      output_(STDOUT_FILENO) {}
+                           DeckClaims* claims, TempFiles* files, RunStop* stop)
+    : options_(options), settings_(settings), claims_(claims), files_(files), stop_(stop),
+      commit_(files, settings.keepExisting), progress_(!options.quiet && isatty(STDERR_FILENO)),
+      stdoutIsTerminal_(isatty(STDOUT_FILENO)), output_(STDOUT_FILENO) {}
 
-// A closed output ends the run quietly; any other failure is said once.
+// A reader that has gone ends the run quietly; any other failure is said once.
 void OrderedStage::OutputFailed(int error) {
     outputClosed_ = true;
+    readerGone_ = error == EPIPE;
     if (error != EPIPE) {
         progress_.Clear();
         fprintf(stderr, "pelmora: standard output: cannot be written: %s\n", strerror(error));
@@ -94,20 +95,35 @@ void OrderedStage::FlushOutput() {
     }
 }
 
-void OrderedStage::Emit(ReplayJob* job) {
+void OrderedStage::Take(ReplayJob* job) {
     if (job->abandoned) {
         return;
     }
     if (job->deckCount) {
         std::string holder;
         if (claims_->Claim(job->claimKey, job->path, &holder)) {
-            WriteHeldDecks(job, settings_, slot_);
+            WriteHeldDecks(job, settings_, files_);
         } else {
             job->clashHolder = std::move(holder);
             DropHeldDecks(job);
         }
     } else {
         claims_->Drop(job->claimKey);
+    }
+    commit_.Add(job);
+}
+
+void OrderedStage::Place() {
+    commit_.Place();
+}
+
+void OrderedStage::Drop() {
+    commit_.Drop();
+}
+
+void OrderedStage::Report(ReplayJob* job) {
+    if (job->abandoned) {
+        return;
     }
     ReplayOutcome outcome = FinalOutcome(*job);
     CountReplay(*job, outcome, &counts_);
@@ -140,8 +156,20 @@ void OrderedStage::Idle(uint64_t total, bool totalKnown, bool typing) {
 int OrderedStage::Finish(double seconds) {
     FlushOutput();
     progress_.Clear();
-    if (!options_.quiet) {
+    // Only a run whose names are on the disk ends well.
+    int syncError = commit_.SyncFolders();
+    if (syncError) {
+        fprintf(stderr, "pelmora: the deck files' folders cannot be synced: %s\n",
+                strerror(syncError));
+    }
+    {
+        std::lock_guard<std::mutex> hold(files_->lock);
+        counts_.deadTempFilesRemoved = files_->deadRemoved;
+    }
+    // A reader that has gone, as `| head`, ends the run as SIGPIPE would: without a word.
+    if (!options_.quiet && !readerGone_) {
         fputs(SummaryLine(counts_, seconds, options_.dryRun, stop_->Requested()).c_str(), stderr);
     }
-    return RunExitStatus(counts_, stop_->Status());
+    int status = RunExitStatus(counts_, stop_->Status());
+    return status == 0 && syncError ? 1 : status;
 }

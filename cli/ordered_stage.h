@@ -1,10 +1,12 @@
 // The ordered stage: takes each replay in the given order once its worker is done, decides
-// the claim on its deck file names, writes the decks it held back, gives its final outcome,
-// counts it and prints its report; it alone writes standard output.
+// the claim on its deck file names and stages the decks it held back; then, a batch at a time,
+// places the deck files, gives each replay its final outcome, counts it and prints its report.
+// It alone writes standard output.
 #pragma once
 
 #include "convert_job.h"
 #include "deck_claims.h"
+#include "deck_commit.h"
 #include "line_output.h"
 #include "options.h"
 #include "progress_bar.h"
@@ -18,11 +20,20 @@
 
 class OrderedStage {
   public:
-    // Writes held decks through `slot`; a failing standard output asks `stop` for a stop.
+    // Stages held decks in `files`; a failing standard output asks `stop` for a stop.
     OrderedStage(const Options& options, const ConvertSettings& settings, DeckClaims* claims,
-                 TempSlot* slot, RunStop* stop);
-    // Reports `job`, the next in the given order.
-    void Emit(ReplayJob* job);
+                 TempFiles* files, RunStop* stop);
+    // Takes `job`, the next in the given order, into the batch.
+    void Take(ReplayJob* job);
+    // How many deck files of the batch wait to be placed.
+    size_t Waiting() const {
+        return commit_.Count();
+    }
+    // Places the batch's deck files; then Report each job of the batch, in order.
+    void Place();
+    // Drops the batch instead, for a run that stops: its replays are not reported.
+    void Drop();
+    void Report(ReplayJob* job);
     // Called whenever nothing more is ready: hands the JSON lines on, and redraws the bar,
     // with the `total` of replays once `totalKnown`; no bar while paths are being typed at a
     // terminal.
@@ -41,12 +52,14 @@ class OrderedStage {
     const Options& options_;
     const ConvertSettings& settings_;
     DeckClaims* claims_;
-    TempSlot* slot_;
+    TempFiles* files_;
     RunStop* stop_;
+    DeckCommit commit_;
     ProgressBar progress_;
     bool stdoutIsTerminal_;
     LineOutput output_;
     RunCounts counts_;
     uint64_t reported_ = 0;
     bool outputClosed_ = false;
+    bool readerGone_ = false; // standard output is a pipe with no reader
 };

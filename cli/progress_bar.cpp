@@ -54,24 +54,29 @@ void ProgressBar::Update(uint64_t done, uint64_t total, bool totalKnown) {
     size_t columns = TerminalColumns();
     double seconds = std::chrono::duration<double>(now - start_).count();
     double rate = seconds > 0 ? double(done) / seconds : 0;
+    // One column short of the width, so the terminal never wraps the line.
+    size_t room = columns - 1;
     char numbers[128];
     std::string bar;
     if (totalKnown) {
         uint64_t left = total > done ? total - done : 0;
         unsigned filled = total ? unsigned(BAR_CELLS * (total - left) / total) : 0;
-        bar = "[" + std::string(filled, '#') + std::string(BAR_CELLS - filled, '.') + "] ";
         snprintf(numbers, sizeof numbers, "%llu of %llu replays, %.0f/s, ",
                  static_cast<unsigned long long>(done), static_cast<unsigned long long>(total),
                  rate);
-        bar += numbers;
+        bar = numbers;
         bar += rate > 0 ? TimeText(double(left) / rate) + " left" : "--:-- left";
+        // A narrow terminal loses the bar before the numbers.
+        std::string cells =
+            "[" + std::string(filled, '#') + std::string(BAR_CELLS - filled, '.') + "] ";
+        if (cells.size() + bar.size() <= room) {
+            bar = cells + bar;
+        }
     } else {
         snprintf(numbers, sizeof numbers, "%llu replays, %.0f/s",
                  static_cast<unsigned long long>(done), rate);
         bar = numbers;
     }
-    // One column short of the width, so the terminal never wraps the line.
-    size_t room = columns - 1;
     if (bar.size() > room) {
         bar.resize(room);
     }

@@ -1,7 +1,7 @@
 // The progress bar on standard error, only when standard error is a terminal: redrawn at most
 // ten times a second, cut to the terminal's width as it is at each drawing. Until every
 // replay of the run is known it says how many are done and how fast; then done of total,
-// a bar, and the time left.
+// a bar, and the time left; a terminal too narrow for both loses the bar first.
 #pragma once
 
 #include <stddef.h>

@@ -1,6 +1,7 @@
 // One replay of a run: where it came from, what became of it and of each deck file.
 #pragma once
 
+#include "deck_writer.h"
 #include "replay_format.h"
 #include "replay_outcome.h"
 
@@ -10,7 +11,7 @@
 #include <vector>
 
 enum DeckState : uint8_t {
-    DECK_WRITTEN,
+    DECK_WRITTEN,      // or staged, until placed
     DECK_KEPT,         // an existing file kept by --no-clobber
     DECK_NAME_CLASH,   // an earlier replay of the run has this name
     DECK_WRITE_FAILED, // `error` says why
@@ -24,6 +25,7 @@ struct DeckResult {
     std::vector<uint32_t> mainCodes; // kept only for the JSON report
     std::vector<uint32_t> extraCodes;
     char* text = nullptr; // a TaskAlloc deck text waiting to be written in order, or null
+    StagedFile staged;    // written, waiting to be synced and placed
 };
 
 struct ReplayJob {
@@ -37,10 +39,11 @@ struct ReplayJob {
     int pathError = 0;         // a folder of the walk, or standard input, could not be read
     bool link = false;         // a symbolic link met in a walk, not followed: skipped
     bool leavesOutput = false; // its path goes up (".."), out of the output folder
+    uint64_t memoryFound = 0;  // reserved for the job itself until it is reported
 
     // From the worker.
     bool finished = false;
-    bool abandoned = false; // the run stopped before it started: not reported
+    bool abandoned = false; // the run stopped before its deck files were placed: not reported
     ReplayOutcome outcome = REPLAY_UNREADABLE;
     int readError = 0; // errno, or NOT_REGULAR_FILE, for an unreadable file
     uint64_t fileSize = 0;

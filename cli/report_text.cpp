@@ -48,5 +48,9 @@ std::string SummaryLine(const RunCounts& counts, double seconds, bool dryRun, bo
     if (dryRun) {
         line += " (dry run)";
     }
+    if (counts.deadTempFilesRemoved) {
+        line += "; removed " + std::to_string(counts.deadTempFilesRemoved) +
+                " temporary files that ended runs left";
+    }
     return line + "\n";
 }

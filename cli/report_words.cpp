@@ -26,7 +26,7 @@ static std::string SizeText(uint64_t size) {
             return std::to_string(size >> shift) + " " + UNITS[i];
         }
     }
-    return std::to_string(size) + " bytes";
+    return std::to_string(size) + (size == 1 ? " byte" : " bytes");
 }
 
 std::string ClashMessage(const ReplayJob& job) {

@@ -8,9 +8,10 @@
 struct RunCounts {
     uint64_t converted = 0;
     uint64_t deckFilesWritten = 0;
-    uint64_t damaged = 0; // damaged and short bodies
-    uint64_t skipped = 0; // skipped and kept
-    uint64_t failed = 0;  // everything else that is not converted
+    uint64_t damaged = 0;              // damaged and short bodies
+    uint64_t skipped = 0;              // skipped and kept
+    uint64_t failed = 0;               // everything else that is not converted
+    uint64_t deadTempFilesRemoved = 0; // left by runs that ended without removing them
 };
 
 // Counts one reported replay; `outcome` is its final one.

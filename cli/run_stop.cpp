@@ -55,7 +55,9 @@ void RunStop::WaitForSignals() {
         if (received == SIGQUIT || (Requested() && received == SIGINT)) {
             // Held until the process ends.
             runLock_.lock();
-            RemoveTempFilesForExit(slots_, slotCount_);
+            if (files_) {
+                RemoveTempFilesForExit(files_);
+            }
             if (isatty(STDERR_FILENO)) {
                 // The progress bar may be on the line; write, not stdio, whose lock another
                 // thread may hold.
@@ -76,14 +78,12 @@ void RunStop::WaitForSignals() {
 
 void RunStop::Finish() {
     std::lock_guard<std::mutex> hold(runLock_);
-    slots_ = nullptr;
-    slotCount_ = 0;
+    files_ = nullptr;
     onStop_ = nullptr;
 }
 
-int RunStop::Start(TempSlot* slots, size_t slotCount, std::function<void()> onStop) {
-    slots_ = slots;
-    slotCount_ = slotCount;
+int RunStop::Start(TempFiles* files, std::function<void()> onStop) {
+    files_ = files;
     onStop_ = std::move(onStop);
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);

@@ -18,8 +18,8 @@ class RunStop {
     // fails the write with EFBIG), and starts the thread that waits for the signals.
     // `onStop` runs on that thread when a stop is asked for. Gives 0, or the errno when the
     // thread cannot be started (the signals are then unblocked again).
-    int Start(TempSlot* slots, size_t slotCount, std::function<void()> onStop);
-    // Forgets the slots and `onStop`, whose owner is about to go: the signal thread outlives
+    int Start(TempFiles* files, std::function<void()> onStop);
+    // Forgets the files and `onStop`, whose owner is about to go: the signal thread outlives
     // the run, and a signal that comes while the process exits must not reach them.
     void Finish();
     // Asks for a gentle stop with exit status `status`; the first request's status stays.
@@ -41,8 +41,7 @@ class RunStop {
 
     std::atomic<int> status_{0};
     int wakePipe_[2];
-    std::mutex runLock_; // held while the slots or `onStop_` are used, and by Finish
-    TempSlot* slots_ = nullptr;
-    size_t slotCount_ = 0;
+    std::mutex runLock_; // held while the files or `onStop_` are used, and by Finish
+    TempFiles* files_ = nullptr;
     std::function<void()> onStop_;
 };

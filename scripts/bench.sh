@@ -2,7 +2,10 @@
 # Builds the benchmark programs in the native tree and runs them: ConvertReplayFile on 1,000
 # replays through each decoder against the liblzma floor, the peak memory of one conversion,
 # ReadReplay on damaged replays against whole ones, the command on 1,000 and 10,000 replays and
-# on 16 body bombs under a memory budget, and the page and the JavaScript package against it.
+# on 16 body bombs under a memory budget; the command on the disk under the build tree against
+# /dev/shm and against a plain script, a slow mix against its parts and the claims' peak
+# (bench/bench_cli_disk.py, which names the folders it uses); and the page and the JavaScript
+# package against it.
 # Ends with one ratio line per body size and decoder, the damaged/whole lines, and the
 # command's, the page's and the package's lines. PELMORA_BENCH_DIR chooses where the replays
 # go (default: /dev/shm when it is a roomy tmpfs, else TMPDIR or /tmp).
@@ -51,6 +54,9 @@ fi
 while IFS= read -r line; do
     ratios+=("$line")
 done < <(grep -E '^(cli/floor|batch/serial|batch peak memory|bomb peak memory) ' "$log")
+cmake --build --preset native --target pelmora make_replay >/dev/null
+ratios+=("$(/usr/bin/python3 -B bench/bench_cli_disk.py build/native | tee /dev/stderr |
+    grep '^cli ')") || status=1
 ratios+=("$(scripts/bench-web.sh | tee /dev/stderr |
     grep -E '^web(/native | batch/native | longest | language switch | bomb peak | zip | read peak)')") || status=1
 cmake --build --preset native --target js_package make_replay >/dev/null

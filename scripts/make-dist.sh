@@ -62,7 +62,8 @@ sed 's/$/\r/' "$root/LICENSE" >"$windows_staging/LICENSE.txt"
 "$root/scripts/dist-zip.sh" "$dist/Pelmora-win32.zip" "$windows_staging" \
     Pelmora.exe LZMA.dll README.txt LICENSE.txt
 
-cmake --preset release -B "$release_tree" -DPELMORA_REPRODUCIBLE=ON >/dev/null
+cmake --preset release -B "$release_tree" -DPELMORA_REPRODUCIBLE=ON \
+    -DPELMORA_ZSH_COMPLETIONS_DIR=share/zsh/vendor-completions >/dev/null
 cmake --build "$release_tree" --parallel "$(nproc)"
 rm -rf "$release_tree/package"
 (cd "$release_tree" && cpack -G DEB -B "$release_tree/package" >/dev/null)

@@ -77,6 +77,12 @@ const RunCase RUN_CASES[] = {
      0,
      "n0qL"},
     {"follow_grouped", {"-Lq", "x"}, {"x"}, "", 0, "qL"},
+    {"abbreviated_long_options",
+     {"--dry", "--no-c", "--nu", "--jo=3", "--out", "o", "--js", "x"},
+     {"x"},
+     "o",
+     3,
+     "n0JD"},
     {"the_most_jobs", {"-j1024", "x"}, {"x"}, "", 1024, ""},
     {"jobs_with_leading_zeros", {"-j", "0007", "x"}, {"x"}, "", 7, ""},
 };
@@ -118,6 +124,7 @@ const SizeCase SIZE_CASES[] = {
     {"the_most_bytes_in_64_bits", {"--memory", "18446744073709551615", "x"}, 256 << 20, ~0ull},
     {"a_deck_size_limit", {"--max-deck-size", "64K", "x"}, 256 << 20, 0, 64 << 10},
     {"no_deck_text_at_all", {"--max-deck-size=0", "x"}, 256 << 20, 0, 0},
+    {"tebibytes", {"--max-body-size", "1t", "--memory=2T", "x"}, 1ull << 40, 2ull << 40},
 };
 
 class SizeOptions : public testing::TestWithParam<SizeCase> {};
@@ -149,7 +156,11 @@ const BadCase BAD_CASES[] = {
     {"only_options", {"-q", "--json"}, "no PATH given"},
     {"an_unknown_long_option", {"--bogus", "x"}, "unknown option '--bogus'"},
     {"an_unknown_long_option_with_a_value", {"--bogus=1", "x"}, "unknown option '--bogus=1'"},
-    {"no_abbreviated_long_options", {"--jso", "x"}, "unknown option '--jso'"},
+    {"an_ambiguous_abbreviation",
+     {"--m=1", "x"},
+     "option '--m=1' is ambiguous: '--max-body-size', '--memory', '--max-deck-size'"},
+    {"an_ambiguous_flag", {"--n", "x"}, "option '--n' is ambiguous: '--no-clobber', '--null'"},
+    {"more_than_a_long_option", {"--jsonl", "x"}, "unknown option '--jsonl'"},
     {"an_unknown_short_option", {"-x", "x"}, "unknown option '-x'"},
     {"an_unknown_letter_in_a_group", {"-qx", "x"}, "unknown option '-x'"},
     {"an_unknown_option_after_help", {"--help", "--bogus"}, "unknown option '--bogus'"},
@@ -184,27 +195,27 @@ const BadCase BAD_CASES[] = {
      "the number of jobs must be from 1 to 1024, not '4294967297'"},
     {"no_memory",
      {"--memory", "0", "x"},
-     "the memory budget must be a number of bytes above 0, with K, M or G after it, not '0'"},
+     "the memory budget must be a number of bytes above 0, with K, M, G or T after it, not '0'"},
     {"a_unit_of_two_letters",
      {"--memory=5MB", "x"},
-     "the memory budget must be a number of bytes above 0, with K, M or G after it, not '5MB'"},
+     "the memory budget must be a number of bytes above 0, with K, M, G or T after it, not '5MB'"},
     {"a_unit_past_64_bits",
      {"--memory", "17179869184G", "x"},
-     "the memory budget must be a number of bytes above 0, with K, M or G after it, not "
+     "the memory budget must be a number of bytes above 0, with K, M, G or T after it, not "
      "'17179869184G'"},
     {"bytes_past_64_bits",
      {"--max-body-size", "18446744073709551616", "x"},
-     "the body size limit must be a number of bytes, with K, M or G after it, not "
+     "the body size limit must be a number of bytes, with K, M, G or T after it, not "
      "'18446744073709551616'"},
     {"a_unit_alone",
      {"--max-body-size", "K", "x"},
-     "the body size limit must be a number of bytes, with K, M or G after it, not 'K'"},
+     "the body size limit must be a number of bytes, with K, M, G or T after it, not 'K'"},
     {"a_negative_size",
      {"--max-body-size=-1", "x"},
-     "the body size limit must be a number of bytes, with K, M or G after it, not '-1'"},
+     "the body size limit must be a number of bytes, with K, M, G or T after it, not '-1'"},
     {"a_deck_size_in_words",
      {"--max-deck-size", "lots", "x"},
-     "the deck size limit must be a number of bytes, with K, M or G after it, not 'lots'"},
+     "the deck size limit must be a number of bytes, with K, M, G or T after it, not 'lots'"},
     {"a_size_without_its_value", {"x", "--memory"}, "'--memory' needs a value"},
     {"no_short_form_of_a_size", {"-M5", "x"}, "unknown option '-M'"},
 };

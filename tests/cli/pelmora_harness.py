@@ -21,7 +21,8 @@ MAKE_REPLAY = os.environ["MAKE_REPLAY"]
 VERSION_HEADER = os.environ["VERSION_HEADER"]
 
 SUMMARY = re.compile(r"pelmora: (stopped; )?(\d+) converted, (\d+) deck files written, "
-                     r"(\d+) damaged, (\d+) skipped, (\d+) failed, in \d+\.\d\d s( \(dry run\))?$")
+                     r"(\d+) damaged, (\d+) skipped, (\d+) failed, in \d+\.\d\d s( \(dry run\))?"
+                     r"(; removed (\d+) temporary files that ended runs left)?$")
 TEMP_FILE = re.compile(rb"^\.pelmora-.*\.ydk$")
 ONLY_ROW = os.environ.get("PELMORA_ROW") or None
 

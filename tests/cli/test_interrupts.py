@@ -112,9 +112,7 @@ class InterruptTest(ScratchTestCase):
         process.stdout.close()
         process.stdout = None
         stderr = self.finish(process, 141)
-        lines = stderr.splitlines()
-        self.assertEqual(len(lines), 1, stderr)
-        self.assertRegex(lines[0], SUMMARY)
+        self.assertEqual(stderr, "")
         self.assertLess(self.assertDecksWhole(), REPLAY_COUNT)
 
 

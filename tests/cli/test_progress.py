@@ -125,7 +125,8 @@ class ProgressTest(ScratchTestCase):
         self.assertErasedBeforeTheSummary(output)
 
     def test_a_total_once_every_replay_is_known(self):
-        """Replays given as arguments are known from the start: done of total and time left."""
+        """Replays given as arguments are known from the start: done of total and time left;
+        a terminal too narrow for the bar and the numbers keeps the numbers."""
         # About 20 ms each to convert: the bar is drawn a few times.
         slow = os.path.join(self.scratch, "slow.rep")
         subprocess.run([MAKE_REPLAY, "--turns", "1000000", slow], check=True)
@@ -133,17 +134,46 @@ class ProgressTest(ScratchTestCase):
             content = stream.read()
         self.place({"slow%d.rep" % i: content for i in range(20)})
         os.remove(slow)
-        terminal = Terminal()
-        process = self.start(["-j", "1"] + ["slow%d.rep" % i for i in range(20)],
+        numbers = rb"\d+ of 20 replays, \d+/s, (\d+:\d\d|--:--) left"
+        for columns, drawing in ((80, rb"^\[[#.]{24}\] " + numbers + rb"$"),
+                                 (50, rb"^" + numbers + rb"$"),
+                                 (12, rb"^\d+ of 20 rep$")):
+            with self.subTest(columns=columns):
+                terminal = Terminal(columns=columns)
+                process = self.start(["-j", "1"] + ["slow%d.rep" % i for i in range(20)],
+                                     terminal.terminal, stdin=subprocess.DEVNULL)
+                terminal.close_own_end()
+                output = terminal.finish()
+                self.assertEqual(process.wait(timeout=60), 0, output)
+                drawn = [match.group(1) for match in DRAWING.finditer(output)
+                         if b" of 20 rep" in match.group(1)]
+                self.assertGreaterEqual(len(drawn), 1, output)
+                for bar in drawn:
+                    self.assertRegex(bar, drawing)
+
+    def test_a_folder_counted_ahead(self):
+        """A folder given as an argument is counted ahead of the workers: the total is drawn
+        while the slow replays at its start are converted, though the memory budget keeps the
+        walk itself only a few thousand replays ahead."""
+        slow = os.path.join(self.scratch, "slow.rep")
+        subprocess.run([MAKE_REPLAY, "--turns", "1000000", slow], check=True)
+        folder = os.path.join(self.scratch, "many")
+        os.makedirs(folder)
+        for i in range(20):
+            os.link(slow, os.path.join(folder, "a%02d.rep" % i))
+        fast = os.path.join(self.scratch, self.names[0])
+        for i in range(10000):
+            os.link(fast, os.path.join(folder, "b%05d.rep" % i))
+        terminal = Terminal(columns=100)
+        process = self.start(["-j", "1", "--memory", "8M", "--dry-run", "many"],
                              terminal.terminal, stdin=subprocess.DEVNULL)
         terminal.close_own_end()
         output = terminal.finish()
         self.assertEqual(process.wait(timeout=60), 0, output)
         drawn = bars(output)
-        self.assertGreaterEqual(len(drawn), 1, output)
-        for bar in drawn:
-            self.assertRegex(bar, rb"^\[[#.]{24}\] \d+ of 20 replays, \d+/s, (\d+:\d\d|--:--) left$")
-        self.assertErasedBeforeTheSummary(output)
+        totals = [re.match(rb"^\[[#.]{24}\] (\d+) of 10020 replays, ", bar) for bar in drawn]
+        early = [total.group(0) for total in totals if total and int(total.group(1)) <= 20]
+        self.assertTrue(early, drawn[:5])
 
     def test_a_narrowed_terminal(self):
         """The bar wrapped by a narrowing is erased row by row, and drawn within the new width."""

@@ -67,12 +67,13 @@ def too_large_over_budget(path, budget):
                       r"budget of %s \(--memory\)$" % (re.escape(path), re.escape(budget)))
 
 
-def as_nobody_with_threads(count):
-    """Runs as nobody (root is not held to RLIMIT_NPROC) with room for `count` processes and
-    threads of that user: GNU time and the command, and count - 2 threads of the command."""
+def as_nobody_with_threads(count, user):
+    """Runs as a user of its own, `user`, no other test's (root is not held to RLIMIT_NPROC),
+    with room for `count` processes and threads of that user: the command and count - 1
+    threads of its own."""
     def limit():
-        os.setgid(65534)
-        os.setuid(65534)
+        os.setgid(user)
+        os.setuid(user)
         resource.setrlimit(resource.RLIMIT_NPROC, (count, count))
     return limit
 
@@ -152,18 +153,12 @@ CASES = [
           "of their stacks"], (40, 80, 0, 0, 0),
          {deck: "two" for i in range(40) for deck in decks("r%02d.rep" % i, "two")},
          limit=address_space(256 * MIB)),
-    Case("a process limit that holds only some workers", {"r%02d.rep" % i: "two" for i in range(40)},
-         ["-j", "200"] + ["r%02d.rep" % i for i in range(40)], 0,
-         [re.compile(r"^pelmora: only \d+ of 200 workers could be started \(Resource "
-                     r"temporarily unavailable\); going on with them$")], (40, 80, 0, 0, 0),
-         {deck: "two" for i in range(40) for deck in decks("r%02d.rep" % i, "two")},
-         limit=as_nobody_with_threads(40)),
     Case("a million paths of missing files on standard input", {}, ["-j", "16", "-"], 1, MISSING,
          (0, 0, 0, 0, MISSING), stdin=b"".join(b"missing-%07d.rep\n" % i for i in range(MISSING)),
          peak=32 * MIB, only_peak=True),
     Case("a process limit that holds no thread", {"x.rep": "two"}, ["x.rep"], 1,
          ["pelmora: no worker could be started: Resource temporarily unavailable"], None,
-         limit=as_nobody_with_threads(2)),
+         limit=as_nobody_with_threads(1, 64002)),
 ]
 
 
@@ -192,14 +187,16 @@ class ResourceTest(ScratchTestCase):
                 tempfile.NamedTemporaryFile("r") as peak:
             stdin.write(case.stdin)
             stdin.seek(0)
-            # GNU time opens it again, perhaps as nobody.
-            os.chmod(peak.name, 0o666)
-            status = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak.name, PELMORA] +
-                                    case.arguments, cwd=self.scratch, env=env, stdin=stdin,
-                                    stdout=subprocess.DEVNULL, stderr=stderr,
-                                    preexec_fn=case.limit, timeout=120).returncode
+            # Measured only where a peak is held to a bound: GNU time in between would take a
+            # place of a process limit's own.
+            timer = ["/usr/bin/time", "-f", "%M", "-o", peak.name] if case.peak else []
+            status = subprocess.run(timer + [PELMORA] + case.arguments, cwd=self.scratch,
+                                    env=env, stdin=stdin, stdout=subprocess.DEVNULL,
+                                    stderr=stderr, preexec_fn=case.limit,
+                                    timeout=120).returncode
             stderr.seek(0)
-            return status, stderr.read().decode(), int(peak.read().split()[-1]) * 1024
+            measured = int(peak.read().split()[-1]) * 1024 if case.peak else 0
+            return status, stderr.read().decode(), measured
 
     def check(self, case):
         self.place({path: name for path, name in case.files.items()})

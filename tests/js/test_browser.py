@@ -1,7 +1,8 @@
 """The package in a browser, as installed from its tarball: a page's <script type="module">
 imports it through an import map (its `default` entry), a module worker imports it by its
-path, the page reads through a pool of module workers, and all give the native converter's deck files; nothing is fetched but the page's own
-files and the package's, its .wasm among them. Run in Debian's headless Chromium.
+path, the page reads through a pool of module workers too, and all give the native
+converter's deck files; nothing is fetched but the page's own files and the package's, its
+.wasm among them. Run in Debian's headless Chromium.
 
 usage: test_browser.py (JS_CONFIG names the build's folders)
 """

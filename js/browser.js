@@ -1,9 +1,38 @@
-// The package in browsers, bundlers and workers: the glue fetches the core's wasm file from
-// beside itself, and nothing else.
-import { startConverter } from './converter.js';
+// The package in browsers, bundlers and workers: the core's wasm file is fetched from beside
+// this module (the URL bundlers follow to copy it), or from where the `wasm` option says; the
+// pool's workers are module workers.
+import { coreFile, instantiateOptions, startConverter } from './converter.js';
+import { startPool } from './pool.js';
 
 export { deckFileName } from './converter.js';
 
+const entry = {
+    defaultFile: () => new URL('./pelmora.wasm', import.meta.url),
+    read: (file) => fetch(file, { credentials: 'same-origin' }),
+};
+
 export function createConverter(options) {
-    return startConverter(options, async () => ({}));
+    return startConverter(options, async (wasm) =>
+        instantiateOptions(await coreFile(wasm, entry, 'createConverter'), 'createConverter'));
+}
+
+function startWorker() {
+    const worker = new Worker(new URL('./pool_worker_browser.js', import.meta.url),
+        { type: 'module' });
+    return {
+        post: (message, transfer) => worker.postMessage(message, transfer),
+        listen(onMessage, onFailure) {
+            worker.onmessage = (event) => onMessage(event.data);
+            worker.onerror = (event) => {
+                event.preventDefault();
+                onFailure(new Error(event.message || 'the worker failed'));
+            };
+        },
+        end: () => worker.terminate(),
+    };
+}
+
+export function createConverterPool(options) {
+    return startPool(options,
+        { entry, startWorker, processors: globalThis.navigator?.hardwareConcurrency || 1 });
 }

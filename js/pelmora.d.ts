@@ -17,6 +17,66 @@ export interface ConverterOptions {
      * 16 MiB (16777216) to 2 GiB (2147483648), used in 64 KiB pages. Default 2 GiB.
      */
     maxMemory?: number;
+    /**
+     * The core, `pelmora.wasm`, for where the package cannot find it beside its module (a
+     * bundle): its URL or path, its bytes, its compiled module, a fetch Response of it, or a
+     * promise of any of these. Left out, the package reads or fetches its own file.
+     */
+    wasm?: WasmSource | Promise<WasmSource>;
+}
+
+/**
+ * What the `wasm` option takes, by shape, so that no DOM or Node.js library is needed: a URL
+ * or a path, a URL object, the bytes, a WebAssembly.Module (which has no members to tell it
+ * by) or a fetch Response.
+ */
+export type WasmSource =
+    | string
+    | { readonly href: string }
+    | ArrayBuffer
+    | Uint8Array
+    | WasmResponse
+    | object;
+
+/** A fetch Response of the core's file. */
+export interface WasmResponse {
+    readonly ok: boolean;
+    readonly status: number;
+    arrayBuffer(): Promise<ArrayBufferLike>;
+}
+
+export interface PoolOptions {
+    /** The workers, each with a converter of its own: 1 to 64. Default the processors, at most 4. */
+    size?: number;
+    /** Each worker's `maxMemory`, as createConverter takes it. Default 268435456 (256 MiB). */
+    maxMemory?: number;
+    /**
+     * The most milliseconds a call may run in its worker, 1 to 2147483647: past it the call
+     * rejects with an Error whose `code` is `'timeout'`, and its worker is ended and replaced.
+     * Default 5000.
+     */
+    timeLimit?: number;
+    /** The core, as createConverter takes it; read once, and handed to each worker. */
+    wasm?: WasmSource | Promise<WasmSource>;
+}
+
+/** Why a pool's call rejected, beside a TypeError for a wrong argument. */
+export interface PoolError extends Error {
+    /** `'timeout'` past the time limit, `'closed'` after close(), `'failed'` when the worker died. */
+    code: 'timeout' | 'closed' | 'failed';
+}
+
+export interface ConverterPool {
+    /** The workers. */
+    readonly size: number;
+    /**
+     * readReplay in a worker: the bytes are copied at once; the result is readReplay's.
+     * Rejects with a TypeError for wrong arguments, and with a PoolError.
+     */
+    readReplay(bytes: ArrayBufferLike | ArrayBufferView, options?: ReadOptions):
+        Promise<ReplayResult>;
+    /** Ends the workers, so that the process can exit; calls not yet answered reject. */
+    close(): Promise<void>;
 }
 
 export interface ReadOptions {
@@ -99,9 +159,16 @@ export interface Converter {
 
 /**
  * Loads the core into a converter of its own. Rejects with a TypeError when an option is
- * wrong.
+ * wrong, and with an Error that names the file and the `wasm` option when the core cannot be
+ * loaded.
  */
 export function createConverter(options?: ConverterOptions): Promise<Converter>;
+
+/**
+ * Starts `size` workers, each with a converter, once the core is loaded. Rejects as
+ * createConverter does.
+ */
+export function createConverterPool(options?: PoolOptions): Promise<ConverterPool>;
 
 /**
  * The name of deck `number` (1 to 4) of the replay named `replayName`, as the Windows program

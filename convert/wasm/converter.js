@@ -82,7 +82,7 @@ function isDetached(buffer) {
 // ArrayBuffer or a SharedArrayBuffer whole, a typed array (a Buffer among them) or a DataView
 // as the bytes it views. Checked before the core is given anything, so that a detached buffer
 // takes none of its memory.
-function replayBytes(value, where) {
+export function replayBytes(value, where) {
     const slots = !ArrayBuffer.isView(value) ? null
         : typedArrayName.call(value) === undefined ? DATA_VIEW_SLOTS : TYPED_ARRAY_SLOTS;
     const buffer = slots ? slots[0].call(value) : value;
@@ -99,7 +99,7 @@ function replayBytes(value, where) {
 }
 
 // `options` as given, or {} when left out; any name but `known` is a mistake.
-function checkOptions(options, known, where) {
+export function checkOptions(options, known, where) {
     if (options === undefined) {
         return {};
     }
@@ -115,11 +115,22 @@ function checkOptions(options, known, where) {
     return options;
 }
 
-function checkByteCount(value, low, high, what) {
+export function checkByteCount(value, low, high, what) {
     if (!Number.isInteger(value) || value < low || value > high) {
         throw new TypeError(`${what} must be a whole number of bytes from ${low} to ${high}`);
     }
     return value;
+}
+
+// readReplay's options, checked: those given, as given.
+export function checkReadOptions(options, where) {
+    const checked = checkOptions(options, ['maxBodySize', 'maxDeckSize'], where);
+    for (const name of ['maxBodySize', 'maxDeckSize']) {
+        if (checked[name] !== undefined) {
+            checkByteCount(checked[name], 0, NO_BODY_LIMIT, `${where}: ${name}`);
+        }
+    }
+    return checked;
 }
 
 export function deckFileName(replayName, number) {
@@ -205,11 +216,8 @@ function makeConverter(core) {
         }
         replayBytes(bytes, where);
         const { maxBodySize = DEFAULT_MAX_BODY_SIZE, maxDeckSize = defaultMaxDeckSize } =
-            checkOptions(options, ['maxBodySize', 'maxDeckSize'], where);
-        return {
-            maxBodySize: checkByteCount(maxBodySize, 0, NO_BODY_LIMIT, `${where}: maxBodySize`),
-            maxDeckSize: checkByteCount(maxDeckSize, 0, NO_BODY_LIMIT, `${where}: maxDeckSize`),
-        };
+            checkReadOptions(options, where);
+        return { maxBodySize, maxDeckSize };
     }
 
     function readReplay(value, options) {
@@ -268,20 +276,103 @@ function makeConverter(core) {
         defaultMaxDeckSize, testOnlyBytesInUse });
 }
 
+// The core's file, from the `wasm` option or, left out, from `entry.defaultFile()` (a URL or
+// a path beside the package's module): a compiled WebAssembly.Module or its bytes, with the
+// file's name for messages. A string or a URL is read by `entry.read`, which gives the bytes
+// or a fetch Response. A value of no such kind is a TypeError; a file that cannot be had, an
+// Error that names it and the option.
+export async function coreFile(wasm, entry, where) {
+    let file = wasm === undefined ? 'pelmora.wasm beside the package\'s module'
+        : 'what the wasm option gives';
+    try {
+        let source = wasm === undefined ? entry.defaultFile() : await wasm;
+        if (typeof source === 'string' || source instanceof URL) {
+            file = String(source);
+            source = await entry.read(source);
+        }
+        if (isResponse(source)) {
+            file = source.url || file;
+            if (!source.ok) {
+                throw new Error(`HTTP status ${source.status}`);
+            }
+            source = new Uint8Array(await source.arrayBuffer());
+        }
+        if (isWasmModule(source)) {
+            return { file, source };
+        }
+        if (bufferLength(source) === -1 && !isUint8Array(source)) {
+            throw new TypeError(`${where}: the wasm option must be a URL or a string, the ` +
+                'bytes (an ArrayBuffer or a Uint8Array), a WebAssembly.Module, a fetch Response ' +
+                'or a promise of one of these');
+        }
+        return { file, source: isUint8Array(source) ? source : new Uint8Array(source) };
+    } catch (error) {
+        throw error instanceof TypeError && error.message.startsWith(where) ? error
+            : loadError(where, file, error);
+    }
+}
+
+function isResponse(value) {
+    return value !== null && typeof value === 'object' && typeof value.arrayBuffer === 'function'
+        && typeof value.ok === 'boolean';
+}
+
+// A module of this realm or another's, as a worker's message brings it.
+function isWasmModule(value) {
+    return Object.prototype.toString.call(value) === '[object WebAssembly.Module]';
+}
+
+function loadError(where, file, cause) {
+    const reason = cause instanceof Error ? cause.message : String(cause);
+    return new Error(`${where}: cannot load the core from ${file} (${reason}); give its URL, ` +
+        'its bytes or its WebAssembly.Module in the wasm option', { cause });
+}
+
+// The glue's options that instantiate the core from `coreFile`'s result, with a promise that
+// rejects when it cannot be: the glue itself would abort, or wait for ever.
+export async function instantiateOptions({ file, source }, where) {
+    let module;
+    try {
+        module = isWasmModule(source) ? source : await WebAssembly.compile(source);
+    } catch (error) {
+        throw loadError(where, file, error);
+    }
+    let fail;
+    const failed = new Promise((resolve, reject) => {
+        fail = reject;
+    });
+    return {
+        failed,
+        glue: {
+            // Kept from the glue's own default, which builds a URL that a bundle may not have.
+            locateFile: (name) => name,
+            instantiateWasm(imports, receive) {
+                WebAssembly.instantiate(module, imports).then((instance) => receive(instance),
+                    (error) => fail(loadError(where, file, error)));
+                return {};
+            },
+        },
+    };
+}
+
 // A converter over a fresh instance of the core, its memory capped at `maxMemory`; the glue is
-// given `wasmSource()`'s options besides, for where its own way of loading the wasm fails.
-export async function startCore(options, wasmSource) {
-    const { maxMemory = MAXIMUM_MEMORY } = checkOptions(options, ['maxMemory'], 'createConverter');
-    checkByteCount(maxMemory, INITIAL_MEMORY, MAXIMUM_MEMORY, 'createConverter: maxMemory');
+// given `wasmSource(wasm)`'s options besides: `instantiateOptions`'s, or none, for the glue's
+// own way of loading the wasm from beside itself.
+export async function startCore(options, wasmSource, where = 'createConverter') {
+    const { maxMemory = MAXIMUM_MEMORY, wasm } =
+        checkOptions(options, ['maxMemory', 'wasm'], where);
+    checkByteCount(maxMemory, INITIAL_MEMORY, MAXIMUM_MEMORY, `${where}: maxMemory`);
     const wasmMemory = new WebAssembly.Memory({
         initial: INITIAL_MEMORY / WASM_PAGE_SIZE,
         maximum: Math.floor(maxMemory / WASM_PAGE_SIZE),
     });
-    return makeConverter(await createPelmoraWasm({ wasmMemory, ...(await wasmSource()) }));
+    const { glue = {}, failed = new Promise(() => {}) } = await wasmSource(wasm);
+    const core = await Promise.race([createPelmoraWasm({ wasmMemory, ...glue }), failed]);
+    return makeConverter(core);
 }
 
 // The converter as the package gives it: reading replays, and the tests' count.
-export async function startConverter(options, wasmSource) {
-    const { readReplay, testOnlyBytesInUse } = await startCore(options, wasmSource);
+export async function startConverter(options, wasmSource, where) {
+    const { readReplay, testOnlyBytesInUse } = await startCore(options, wasmSource, where);
     return Object.freeze({ readReplay, testOnlyBytesInUse });
 }

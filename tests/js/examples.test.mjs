@@ -32,20 +32,26 @@ test('the README shows the attachments handler as js/examples/ has it', async ()
     assert.ok((await readmeExamples()).includes(handler));
 });
 
-test('the handler gives the deck files as named attachments', async () => {
-    const { replayToDecks } = await import(path.join(EXAMPLES, 'attachments.mjs'));
+test('the handler gives the deck files as named attachments, in its pool', async () => {
+    const { replayToDecks, closeReplays } = await import(path.join(EXAMPLES, 'attachments.mjs'));
     const cases = [
         ['four-decks-end-marker.rep', /^4 deck files$/],
         ['cut-in-the-third-deck.rep', /^damaged: .*; 2 of 4 decks read$/],
+        ['big-second-deck.rep', /^its deck text is too large for a chat message$/],
     ];
-    for (const [file, reply] of cases) {
-        const answer = replayToDecks(`uploads/${file}`, await caseBytes(`decks/${file}`));
-        assert.match(answer.reply, reply);
-        const expected = Object.entries(await nativeDecks(file))
-            .map(([number, bytes]) => ({ name: `uploads/${file}${number}.ydk`, data: bytes }));
-        const given =
-            answer.attachments.map(({ name, data }) => ({ name, data: Buffer.from(data) }));
-        assert.deepEqual(given, expected);
+    try {
+        for (const [file, reply] of cases) {
+            const answer = await replayToDecks(`uploads/${file}`, await caseBytes(`decks/${file}`));
+            assert.match(answer.reply, reply);
+            const expected = reply.source.includes('too large') ? [] : Object.entries(
+                await nativeDecks(file)).map(([number, bytes]) =>
+                ({ name: `uploads/${file}${number}.ydk`, data: bytes }));
+            const given =
+                answer.attachments.map(({ name, data }) => ({ name, data: Buffer.from(data) }));
+            assert.deepEqual(given, expected);
+        }
+    } finally {
+        await closeReplays();
     }
 });
 

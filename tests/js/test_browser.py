@@ -1,7 +1,8 @@
 """The package in a browser, as installed from its tarball: a page's <script type="module">
 imports it through an import map (its `default` entry), a module worker imports it by its
-path, and both give the native converter's deck files; nothing is fetched but the page's own
-files and the package's, its .wasm among them. Run in Debian's headless Chromium.
+path, the page reads through a pool of module workers too, and all give the native
+converter's deck files; nothing is fetched but the page's own files and the package's, its
+.wasm among them. Run in Debian's headless Chromium.
 
 usage: test_browser.py (JS_CONFIG names the build's folders)
 """
@@ -39,7 +40,7 @@ export async function convertAll(createConverter, deckFileName, names) {
     const results = {};
     for (const name of names) {
         const bytes = new Uint8Array(await (await fetch(name)).arrayBuffer());
-        const result = converter.readReplay(bytes);
+        const result = await converter.readReplay(bytes);
         results[name] = {
             outcome: result.outcome,
             decks: Object.fromEntries(result.decks.map((deck) => [deckFileName(name, deck.number),
@@ -51,11 +52,13 @@ export async function convertAll(createConverter, deckFileName, names) {
 """
 
 PAGE_SCRIPT = """
-import { createConverter, deckFileName } from 'pelmora';
+import { createConverter, createConverterPool, deckFileName } from 'pelmora';
 import { convertAll } from './convert_all.mjs';
 
 const names = %s;
-window.results = { page: await convertAll(createConverter, deckFileName, names) };
+const pool = () => createConverterPool({ size: 2 });
+window.results = { page: await convertAll(createConverter, deckFileName, names),
+    pool: await convertAll(pool, deckFileName, names) };
 const worker = new Worker('worker.mjs', { type: 'module' });
 worker.onmessage = (event) => { window.results.worker = event.data; };
 worker.onerror = (event) => { window.results.worker = String(event.message); };
@@ -151,7 +154,7 @@ class BrowserTest(unittest.TestCase):
         for name in REPLAYS:
             expected = {deck.name: deck.read_bytes() for deck in native.glob(f"{name}?.ydk")}
             self.assertTrue(expected)
-            for where in ("page", "worker"):
+            for where in ("page", "worker", "pool"):
                 with self.subTest(replay=name, where=where):
                     result = results[where][name]
                     self.assertEqual(result["outcome"],

@@ -48,9 +48,10 @@ test('TypeScript finds no fault in the examples', async () => {
 });
 
 // Every name and field of the API, in any TypeScript from 5.0 on; and the wrong calls, refused.
-const USE_API = `import { createConverter, deckFileName } from 'pelmora';
+const USE_API = `import { createConverter, createConverterPool, deckFileName } from 'pelmora';
 import type {
-    Converter, ConverterOptions, Deck, Outcome, ReadOptions, ReplayResult,
+    Converter, ConverterOptions, ConverterPool, Deck, Outcome, PoolError, PoolOptions,
+    ReadOptions, ReplayResult,
 } from 'pelmora';
 
 const options: ConverterOptions = { maxMemory: 64 * 1024 * 1024 };
@@ -77,6 +78,15 @@ for (const bytes of inputs) {
         }
     }
 }
+const poolOptions: PoolOptions = { size: 2, maxMemory: 1 << 28, timeLimit: 1000 };
+const pool: ConverterPool = await createConverterPool(poolOptions);
+const pooled: ReplayResult = await pool.readReplay(new ArrayBuffer(4), read).catch(
+    (error: PoolError) => { const code: 'timeout' | 'closed' | 'failed' = error.code; throw error; });
+await pool.close();
+await createConverter({ wasm: 'pelmora.wasm' });
+await createConverter({ wasm: Promise.resolve(new ArrayBuffer(8)) });
+// @ts-expect-error the time limit is a number of milliseconds
+await createConverterPool({ timeLimit: '1s' });
 // @ts-expect-error a string holds no bytes
 converter.readReplay('final.rep');
 // @ts-expect-error there is no option of that name

@@ -19,6 +19,8 @@ enum : uint32_t {
     RANDOM_FILE_SIZE = 200,
     // 8 MiB of codes in the body and 24 MiB of text: one ten-digit code 2 Mi times.
     BIG_DECK_CODES = 2 * MIB,
+    // A body of 64 MiB that is nearly all one deck: seconds of the core's time in a few KB.
+    SLOW_DECK_CODES = 16 * MIB,
 };
 
 struct Fixture {
@@ -40,6 +42,15 @@ ReplayDescription BigSecondDeck() {
     ReplayDescription d;
     d.decks = {RealisticDeck(40, 15, 1), big};
     d.turnsBytes = 60000;
+    return d;
+}
+
+// A deck of 16 Mi codes, each the same: the kind of attachment that keeps a converter busy.
+ReplayDescription SlowDeck() {
+    DeckCodes slow;
+    slow.main.assign(SLOW_DECK_CODES, 4000000000u);
+    ReplayDescription d;
+    d.decks = {RealisticDeck(40, 15, 1), slow};
     return d;
 }
 
@@ -84,6 +95,7 @@ std::vector<Fixture> Fixtures() {
         {"big-second-deck", BuildReplay(BigSecondDeck())},
         {"big-second-deck-cut", CutInTheTurns(BigSecondDeck())},
         {"wide-context", BuildReplay(WideContext())},
+        {"slow-deck", BuildReplay(SlowDeck())},
         {"lying-header", BuildReplay(LyingHeader())},
     };
     std::mt19937 random(20240101);

@@ -301,7 +301,8 @@ def npm_version():
 
 class JavaScriptPackageTest(unittest.TestCase):
     FILES = ["LICENSE", "README.md", "browser.js", "converter.js", "node.js", "package.json",
-             "pelmora-ts5.0.d.ts", "pelmora.d.ts", "pelmora.js", "pelmora.wasm",
+             "pelmora-ts5.0.d.ts", "pelmora.d.ts", "pelmora.js", "pelmora.wasm", "pool.js",
+             "pool_worker.js", "pool_worker_browser.js", "pool_worker_node.js",
              "replay_messages.js"]
     # Converts each replay named on the command line, writing its deck files beside it.
     CONVERT = """
@@ -335,6 +336,9 @@ for (const path of process.argv.slice(2)) {
         self.assertEqual(manifest["exports"]["."],
                          {"types@<5.7": "./pelmora-ts5.0.d.ts", "types": "./pelmora.d.ts",
                           "node": "./node.js", "default": "./browser.js"})
+        self.assertEqual((manifest["exports"]["./pelmora.wasm"],
+                          manifest["exports"]["./package.json"]),
+                         ("./pelmora.wasm", "./package.json"))
         self.assertEqual(manifest["engines"], {"node": ">=20"})
 
     def test_installed_it_writes_the_deck_files_of_a_replay(self):

@@ -1,0 +1,7 @@
+// A converter pool's worker as a worker thread (Node.js, Bun, Deno).
+import { parentPort } from 'node:worker_threads';
+
+import { serve } from './pool_worker.js';
+
+serve((message, transfer) => parentPort.postMessage(message, transfer),
+    (handle) => parentPort.on('message', handle));

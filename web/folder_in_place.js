@@ -1,0 +1,83 @@
+// Converting a folder in place, where the browser has the File System Access API: the folder
+// the user chooses is walked as a drop's is, and each replay's deck files are written beside
+// it under the names the Windows program gives them ("game.rep1.ydk", ...). A writable's
+// close() swaps the whole new file in, so a deck file is the old one or the whole new one.
+
+// What a refused folder or a file that cannot be written is, beside the core's outcomes.
+export const PERMISSION_REFUSED = 'permission-refused';
+export const WRITE_FAILED = 'write-failed';
+
+function isDeckFile(name) {
+    return name.endsWith('.ydk');
+}
+
+export function canConvertInPlace() {
+    return typeof window.showDirectoryPicker === 'function';
+}
+
+// Whether the page may write in `folder`: asked for when not yet granted.
+export async function mayWrite(folder) {
+    const mode = { mode: 'readwrite' };
+    try {
+        if (await folder.queryPermission(mode) === 'granted') {
+            return true;
+        }
+        return await folder.requestPermission(mode) === 'granted';
+    } catch {
+        return false;
+    }
+}
+
+// The replays below `folder`, folder by folder in name order, without deck files: each
+// { file, path, name, folder } with the folder's handle it is written into; and the paths of
+// the folders that could not be read, as { path, error }. `onFound(count)` as files are found.
+export async function walkInPlace(folder, onFound) {
+    const found = [];
+    const refused = [];
+    async function walk(handle, path) {
+        const entries = [];
+        try {
+            for await (const entry of handle.values()) {
+                entries.push(entry);
+            }
+        } catch (error) {
+            refused.push({ path, error: error.name });
+            return;
+        }
+        entries.sort((a, b) => a.name < b.name ? -1 : a.name > b.name ? 1 : 0);
+        for (const entry of entries) {
+            if (entry.kind === 'directory') {
+                await walk(entry, `${path}${entry.name}/`);
+            } else if (!isDeckFile(entry.name)) {
+                try {
+                    found.push({ file: await entry.getFile(), path: path + entry.name,
+                        name: entry.name, folder: handle });
+                } catch {
+                    found.push({ file: null, path: path + entry.name, name: entry.name,
+                        folder: handle });
+                }
+                onFound(found.length);
+            }
+        }
+    }
+    await walk(folder, `${folder.name}/`);
+    return { found, refused };
+}
+
+// Writes `text` as `name` in `folder`, replacing a file of that name: null once written,
+// else the name of the error that stopped it.
+export async function writeBeside(folder, name, text) {
+    let writable = null;
+    try {
+        const handle = await folder.getFileHandle(name, { create: true });
+        writable = await handle.createWritable();
+        await writable.write(text);
+        await writable.close();
+        return null;
+    } catch (error) {
+        if (writable) {
+            await writable.abort().catch(() => {});
+        }
+        return error.name || 'Error';
+    }
+}

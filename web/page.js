@@ -35,6 +35,8 @@ const page = {
     stopped: false, // whether the last batch was stopped
     writing: 0, // replays converted whose deck files are being written in place
     written: Promise.resolve(), // the writing in place of the results given so far
+    update: null, // the service worker of a newer build, waiting
+    updating: false, // whether this page asked the newer build to take over
 };
 
 function byId(id) {
@@ -125,6 +127,11 @@ function showBatchState() {
     byId('download-all').disabled = busy || zipping || !offeredDecks().length;
     byId('clear').disabled = busy || zipping || listed === 0;
     byId('stop').hidden = !busy;
+    byId('update-reload').disabled = busy || zipping;
+    if (page.update && !busy && !zipping && page.reading === null &&
+        page.list.rows.length === 0) {
+        takeUpdate();
+    }
     byId('convert-in-place').disabled = busy;
 }
 
@@ -440,12 +447,98 @@ function listen() {
     });
 }
 
+// A newer build that waits is taken at once while the page has nothing listed, which a reload
+// loses nothing of; otherwise the page says so and reloads into it when asked, never during
+// a batch or a zip.
+function offerUpdate(worker) {
+    page.update = worker;
+    byId('update').hidden = false;
+    showBatchState();
+}
+
+function takeUpdate() {
+    if (!page.updating) {
+        page.updating = true;
+        page.update.postMessage('take-over');
+    }
+}
+
+function watchUpdates(registration) {
+    const waited = (worker) => {
+        if (worker.state === 'installed' && navigator.serviceWorker.controller) {
+            offerUpdate(worker);
+        }
+    };
+    if (registration.waiting) {
+        waited(registration.waiting);
+    }
+    registration.addEventListener('updatefound', () => {
+        const worker = registration.installing;
+        worker.addEventListener('statechange', () => waited(worker));
+    });
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+        if (page.updating) {
+            window.location.reload();
+        }
+    });
+}
+
+// Files given by the system: opened with the installed page from the file manager, through
+// the launch queue, or shared to it, through the service worker.
+function fromHandles(handles) {
+    return Promise.all(handles.filter((handle) => handle.kind === 'file').map((handle) =>
+        handle.getFile().then((file) => ({ file, path: file.name, name: file.name }),
+            () => ({ file: null, path: handle.name, name: handle.name }))));
+}
+
+function fromFiles(files) {
+    return files.map((file) => ({ file, path: file.name, name: file.name }));
+}
+
+function takeLaunches() {
+    if ('launchQueue' in window) {
+        window.launchQueue.setConsumer((params) => {
+            fromHandles(Array.from(params.files || [])).then((items) => {
+                if (items.length) {
+                    convert(items);
+                }
+            });
+        });
+    }
+}
+
+function takeShared() {
+    const url = new URL(window.location.href);
+    if (!url.searchParams.has('shared') || !('serviceWorker' in navigator)) {
+        return;
+    }
+    // A reload asks no more.
+    window.history.replaceState(null, '', url.pathname);
+    navigator.serviceWorker.addEventListener('message', (event) => {
+        if (event.data && event.data.type === 'shared') {
+            const items = fromFiles(Array.from(event.data.files));
+            if (items.length) {
+                convert(items);
+            }
+        }
+    });
+    navigator.serviceWorker.ready.then((registration) => registration.active.postMessage('shared'));
+}
+
 function keepOffline() {
     if (!('serviceWorker' in navigator)) {
         return;
     }
+    byId('update-reload').addEventListener('click', () => {
+        if (page.update && !running() && !page.zip) {
+            takeUpdate();
+        }
+    });
     navigator.serviceWorker.register('service_worker.js')
-        .then(() => navigator.serviceWorker.ready)
+        .then((registration) => {
+            watchUpdates(registration);
+            return navigator.serviceWorker.ready;
+        })
         .then(() => { document.body.dataset.offline = 'ready'; },
             () => { document.body.dataset.offline = 'unavailable'; });
 }
@@ -475,6 +568,8 @@ function start() {
     });
     listen();
     keepOffline();
+    takeLaunches();
+    takeShared();
 }
 
 start();

@@ -27,6 +27,8 @@ export const WORDS = {
             'means handing the files to this page, which reads them here; nothing is sent ' +
             'anywhere. "Convert a folder in place" asks for leave to write instead, and puts ' +
             'each replay\'s deck files beside it, as the Windows program does.',
+        updateWaiting: 'A new version of the page is ready. ',
+        updateReload: 'Reload into it',
         stop: 'Stop',
         stopped: 'Stopped. ',
         problemsOnly: 'Problems only',
@@ -117,6 +119,8 @@ export const WORDS = {
         uploadNote: '选择文件夹时，浏览器可能会问"要将 N 个文件上传到此网站吗？"：意思是把文件交给本页，' +
             '在这里读取，不会发送到任何地方。"就地转换文件夹"则请求写入权限，' +
             '像 Windows 程序一样把卡组文件写在各录像旁边。',
+        updateWaiting: '本页有新版本。',
+        updateReload: '重新加载到新版本',
         stop: '停止',
         stopped: '已停止。',
         problemsOnly: '只看有问题的',

@@ -6,6 +6,7 @@ WebAssembly, the headers it is served with and the licences it ships. Every deck
 against the one the native converter writes for the same replay."""
 import base64
 import io
+import json
 import os
 import random
 import re
@@ -785,7 +786,8 @@ class AccessibilityTest(PageTestCase):
         self.browser.shown_codes(0)
         self.assertEqual(self.audit(), [])
         names = [link.accessible_name
-                 for link in self.browser.driver.find_elements(By.CSS_SELECTOR, "a, button")]
+                 for link in self.browser.driver.find_elements(By.CSS_SELECTOR, "a, button")
+                 if link.is_displayed()]
         self.assertEqual(len(names), len(set(names)), names)
 
         Select(self.browser.driver.find_element(By.ID, "language")).select_by_value("zh")
@@ -959,6 +961,150 @@ class OfflineTest(PageTestCase):
         self.assertTrue(manifest["url"].endswith("/manifest.webmanifest"))
         self.assertEqual(driver.execute_cdp_cmd("Page.getInstallabilityErrors", {}),
                          {"installabilityErrors": []})
+
+
+# The names of the page's own caches, once the worker controlling the page is activated.
+OWN_CACHES_SCRIPT = """
+const done = arguments[arguments.length - 1];
+navigator.serviceWorker.ready.then(async (registration) => {
+    const own = `pelmora ${registration.scope} `;
+    done((await caches.keys()).filter((name) => name.startsWith(own))
+        .map((name) => name.slice(own.length)));
+});
+"""
+
+
+class UpdateTest(PageTestCase):
+    """A new build served to an open page: its service worker changed on the server."""
+
+    own_page = True
+
+    def setUp(self):
+        super().setUp()
+        driver = self.browser.driver
+        self.browser.wait_for(lambda: driver.execute_script(
+            "return document.body.dataset.offline === 'ready'"), "the service worker")
+        [self.old] = driver.execute_async_script(OWN_CACHES_SCRIPT)
+        worker = self.page_dir / "service_worker.js"
+        worker.write_text(worker.read_text(encoding="utf-8").replace(
+            f"const VERSION = '{self.old}';", f"const VERSION = '{self.old}-next';"),
+            encoding="utf-8")
+
+    def caches_once(self, names):
+        driver = self.browser.driver
+        return self.browser.wait_for(
+            lambda: driver.execute_async_script(OWN_CACHES_SCRIPT) == names, f"caches {names}")
+
+    def test_a_page_with_rows_says_an_update_waits_and_reloads_into_it_when_asked(self):
+        driver = self.browser.driver
+        self.browser.pick([make_replay(self.dir / "kept.rep")])
+        self.browser.wait_for_rows(1)
+        driver.execute_async_script(
+            "navigator.serviceWorker.ready.then((r) => r.update()).then(arguments[0])")
+        self.browser.wait_for(lambda: driver.find_element(By.ID, "update").is_displayed(),
+                              "the update to be offered")
+        self.assertEqual(self.browser.text("#update"),
+                         "A new version of the page is ready. Reload into it")
+        # Still the old build, whose cache the new one deletes once it takes over, and the
+        # rows, until asked.
+        time.sleep(1)
+        self.assertEqual(self.browser.row_count(), 1)
+        self.assertEqual(sorted(driver.execute_async_script(OWN_CACHES_SCRIPT)),
+                         [self.old, f"{self.old}-next"])
+
+        driver.find_element(By.ID, "update-reload").click()
+        self.caches_once([f"{self.old}-next"])
+        self.browser.wait_for(lambda: driver.execute_script(
+            "return document.body.dataset.core === 'ready' && "
+            "document.querySelectorAll('#replays .replay').length === 0"), "the reload")
+        self.assertFalse(driver.find_element(By.ID, "update").is_displayed())
+
+    def test_a_reload_brings_the_new_build(self):
+        self.browser.open()
+        self.caches_once([f"{self.old}-next"])
+        self.browser.pick([make_replay(self.dir / "new.rep")])
+        self.assertEqual([row["state"] for row in self.browser.wait_for_rows(1)], ["converted"])
+
+
+# Keeps the consumer the page gives its launch queue, as the browser would call it.
+CATCH_LAUNCH_CONSUMER_SCRIPT = """
+const setConsumer = LaunchQueue.prototype.setConsumer;
+LaunchQueue.prototype.setConsumer = function (consumer) {
+    window.launchConsumer = consumer;
+    return setConsumer.call(this, consumer);
+};
+"""
+# Posts [{name, base64}] as the share target's form, as a system's share sheet would.
+SHARE_SCRIPT = """
+const [files, done] = arguments;
+const form = new FormData();
+for (const { name, base64 } of files) {
+    form.append('replays', new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
+}
+fetch('share', { method: 'POST', body: form, redirect: 'manual' })
+    .then((response) => done(response.type), (error) => done(String(error)));
+"""
+
+
+class SystemTest(PageTestCase):
+    """The installed page opened from the system. Headless Chromium installs nothing, so the
+    page's launch queue consumer is called as the browser calls it, and the share target's
+    form is posted from the page its worker controls; both with the server gone."""
+
+    def ready_offline(self):
+        driver = self.browser.driver
+        self.browser.wait_for(lambda: driver.execute_script(
+            "return document.body.dataset.offline === 'ready' && "
+            "navigator.serviceWorker.controller !== null"), "the service worker")
+        self.server.close()
+
+    def test_the_manifest_names_the_file_handler_and_the_share_target(self):
+        manifest = self.browser.driver.execute_cdp_cmd("Page.getAppManifest", {})
+        self.assertEqual(manifest["errors"], [])
+        data = json.loads(manifest["data"])
+        self.assertEqual(data["file_handlers"],
+                         [{"action": "./", "accept": {"application/octet-stream": [".rep"]}}])
+        share = data["share_target"]
+        self.assertEqual((share["action"], share["method"], share["enctype"]),
+                         ("./share", "POST", "multipart/form-data"))
+        self.assertEqual([f["name"] for f in share["params"]["files"]], ["replays"])
+
+    def test_a_replay_opened_from_the_system_is_converted_and_offered(self):
+        driver = self.browser.driver
+        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                               {"source": CATCH_LAUNCH_CONSUMER_SCRIPT})
+        self.browser.open()
+        self.ready_offline()
+        replay = make_replay(self.dir / "opened.rep", "--options", "0x20")
+        expected = native_decks([replay], self.dir)
+        self.assertTrue(driver.execute_async_script(FILL_PRIVATE_FILES_SCRIPT, [
+            {"path": "opened.rep", "base64": base64.b64encode(replay.read_bytes()).decode()}]))
+        driver.execute_script("""
+            navigator.storage.getDirectory()
+                .then((root) => root.getFileHandle('opened.rep'))
+                .then((handle) => window.launchConsumer({ files: [handle] }));
+        """)
+        rows = self.browser.wait_for_rows(1)
+        self.assertEqual((rows[0]["path"], rows[0]["state"]), ("opened.rep", "converted"))
+        self.assertEqual(self.browser.download_deck(0, 3),
+                         ("opened.rep4.ydk", expected["opened.rep4.ydk"]))
+
+    def test_replays_shared_to_the_page_are_converted(self):
+        driver = self.browser.driver
+        self.ready_offline()
+        replays = [make_replay(self.dir / "one.rep"), make_replay(self.dir / "two.rep", "--seed", "2")]
+        expected = native_decks(replays, self.dir)
+        self.assertEqual(driver.execute_async_script(SHARE_SCRIPT, [
+            {"name": r.name, "base64": base64.b64encode(r.read_bytes()).decode()}
+            for r in replays]), "opaqueredirect")
+        driver.get(self.server.url + "?shared")
+        self.browser.wait_for(lambda: driver.execute_script(
+            "return document.body.dataset.core === 'ready'"), "the core")
+        rows = self.browser.wait_for_rows(2)
+        self.assertEqual([(row["path"], row["state"]) for row in rows],
+                         [("one.rep", "converted"), ("two.rep", "converted")])
+        self.assertEqual(driver.current_url, self.server.url)
+        self.assertEqual(self.browser.download_all(), expected)
 
 
 class MemoryTest(PageTestCase):

@@ -137,27 +137,25 @@ function showBatchState() {
 
 function rowsAdded() {
     if (!running()) {
-        byId('batch').dataset.lastBatchMilliseconds =
-            (performance.now() - page.batchStartedAt).toFixed(1);
+        const now = performance.now();
+        byId('batch').dataset.lastBatchMilliseconds = (now - page.batchStartedAt).toFixed(1);
+        byId('batch').dataset.lastBatchEndedAt = now.toFixed(1);
     }
     showBatchState();
 }
 
 // Writes a converted replay's deck files beside it, under the Windows program's names.
 async function writeDecks(replay, folder) {
-    const failed = [];
-    for (const deck of replay.decks) {
-        if (deck.text) {
-            const name = replay.name + deck.suffix;
-            const error = await writeBeside(folder, name, deck.text);
-            if (error) {
-                deck.writeError = error;
-                failed.push(deck);
-            } else {
-                deck.writtenName = name;
-            }
+    await Promise.all(replay.decks.filter((deck) => deck.text).map(async (deck) => {
+        const name = replay.name + deck.suffix;
+        const error = await writeBeside(folder, name, deck.text);
+        if (error) {
+            deck.writeError = error;
+        } else {
+            deck.writtenName = name;
         }
-    }
+    }));
+    const failed = replay.decks.filter((deck) => deck.writeError);
     if (failed.length) {
         replay.notWritten = failed.map((deck) => deck.number);
         replay.writeError = failed[0].writeError;
@@ -167,16 +165,17 @@ async function writeDecks(replay, folder) {
     }
 }
 
-// The rows come in the order given, each once its deck files are written where they are.
+// The rows come in the order given, each once its deck files are written where they are:
+// the writes start at once, the rows wait for those before them.
 function receiveResults(results) {
     const given = results.map(({ item, result }) => ({ item, replay: { ...result,
         path: item.path, name: item.name, clashed: false, shortened: null } }));
     page.writing += given.length;
-    page.written = page.written.then(async () => {
+    const writes = Promise.all(given.filter(({ item }) => item.folder)
+        .map(({ item, replay }) => writeDecks(replay, item.folder)));
+    page.written = Promise.all([page.written, writes]).then(() => {
         for (const { item, replay } of given) {
-            if (item.folder) {
-                await writeDecks(replay, item.folder);
-            } else {
+            if (!item.folder) {
                 offerDecks(replay, item);
             }
         }

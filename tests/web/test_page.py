@@ -1005,6 +1005,10 @@ class UpdateTest(PageTestCase):
                               "the update to be offered")
         self.assertEqual(self.browser.text("#update"),
                          "A new version of the page is ready. Reload into it")
+        driver.save_screenshot(str(artifact_path("page-update-desktop.png")))
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": PHONE_WIDTH, "height": 844, "deviceScaleFactor": 1, "mobile": True})
+        driver.save_screenshot(str(artifact_path(f"page-update-{PHONE_WIDTH}px.png")))
         # Still the old build, whose cache the new one deletes once it takes over, and the
         # rows, until asked.
         time.sleep(1)

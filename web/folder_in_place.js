@@ -13,6 +13,8 @@ export const WRITE_FAILED = 'write-failed';
 const WRITES_AT_ONCE = 64;
 let writing = 0;
 const waitingWrites = [];
+// A folder's files are asked for this many at a time: one at a time, 1,000 took 1.5 s.
+const FILES_AT_ONCE = 50;
 
 function isDeckFile(name) {
     return name.endsWith('.ydk');
@@ -52,20 +54,27 @@ export async function walkInPlace(folder, onFound) {
             return;
         }
         entries.sort((a, b) => a.name < b.name ? -1 : a.name > b.name ? 1 : 0);
-        for (const entry of entries) {
-            if (entry.kind === 'directory') {
-                await walk(entry, `${path}${entry.name}/`);
-            } else if (!isDeckFile(entry.name)) {
-                try {
-                    found.push({ file: await entry.getFile(), path: path + entry.name,
-                        name: entry.name, folder: handle });
-                } catch {
-                    found.push({ file: null, path: path + entry.name, name: entry.name,
-                        folder: handle });
-                }
+        // The files up to the next folder, a slice at a time; a file that cannot be had is
+        // given as null, and so is unreadable.
+        let files = [];
+        const take = async () => {
+            for (let i = 0; i < files.length; i += FILES_AT_ONCE) {
+                found.push(...await Promise.all(files.slice(i, i + FILES_AT_ONCE).map((entry) =>
+                    entry.getFile().then((file) => file, () => null).then((file) =>
+                        ({ file, path: path + entry.name, name: entry.name, folder: handle })))));
                 onFound(found.length);
             }
+            files = [];
+        };
+        for (const entry of entries) {
+            if (entry.kind === 'directory') {
+                await take();
+                await walk(entry, `${path}${entry.name}/`);
+            } else if (!isDeckFile(entry.name)) {
+                files.push(entry);
+            }
         }
+        await take();
     }
     await walk(folder, `${folder.name}/`);
     return { found, refused };

@@ -33,7 +33,14 @@ Each side runs once to warm up, then RUNS times; the medians make the ratios. Li
   web read peak: X MiB                six files of 200 MiB and a replay dropped together: the
                                       renderer's peak resident memory (goal: within the page's
                                       budget plus 128 MiB)
+  web in-place 1000: X                those 1,000 replays of 64 KiB bodies in the origin's
+                                      private file system, converted in place from the click
+                                      on "Convert a folder in place" (the folder walked, every
+                                      deck file written) until the last row, against the
+                                      command writing beside the same replays (goal: at most
+                                      3.0)
 """
+import base64
 import os
 import shutil
 import statistics
@@ -97,6 +104,27 @@ requestAnimationFrame(() => setTimeout(() => {
         ? setTimeout(every, 5) : done([shown, performance.now() - started]);
     every();
 }, 0));
+"""
+
+
+# Fills the private file system's folder "in" with `count` copies of the replays given, named
+# as make_replays names them, cycling through them.
+FILL_IN_PLACE_SCRIPT = """
+const [distinct, count, done] = arguments;
+(async () => {
+    const root = await navigator.storage.getDirectory();
+    await root.removeEntry('in', { recursive: true }).catch(() => {});
+    const folder = await root.getDirectoryHandle('in', { create: true });
+    const bytes = distinct.map((text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0)));
+    for (let i = 0; i < count; i++) {
+        const name = `replay${String(i).padStart(4, '0')}.rep`;
+        const writable = await (await folder.getFileHandle(name, { create: true })).createWritable();
+        await writable.write(bytes[i % bytes.length]);
+        await writable.close();
+    }
+    window.showDirectoryPicker = async () => folder;
+    done(true);
+})();
 """
 
 
@@ -205,6 +233,20 @@ def scale_figures(config, server, work, page_browser):
     ]
 
 
+def in_place_milliseconds(browser, count):
+    """The page's time for converting the private folder in place, from the click."""
+    driver = browser.driver
+    driver.execute_script("document.getElementById('clear').click()")
+    browser.wait_for_rows(0, filled=False)
+    started = driver.execute_script(
+        "const now = performance.now(); "
+        "document.getElementById('convert-in-place').click(); return now")
+    browser.wait_for_rows(count, filled=False)
+    ended = float(driver.execute_script(
+        "return document.getElementById('batch').dataset.lastBatchEndedAt"))
+    return ended - started
+
+
 def native_milliseconds(command):
     started = time.perf_counter()
     subprocess.run(command, check=True)
@@ -251,6 +293,10 @@ def main():
             longest_gap = max(seen["longestGap"] for _, seen in batches)
             switches = [browser.driver.execute_async_script(SWITCH_SCRIPT, language, tag)
                         for language, tag in (("zh", "zh-Hans"), ("en", "en")) * 2]
+            distinct = [base64.b64encode(path.read_bytes()).decode()
+                        for path in sets["64KiB"][:DISTINCT]]
+            browser.driver.execute_async_script(FILL_IN_PLACE_SCRIPT, distinct, 1000)
+            web_in_place = median_ms(lambda: in_place_milliseconds(browser, 1000), RUNS)
         finally:
             browser.close()
             browser.remove_profile()
@@ -291,9 +337,11 @@ def main():
     print(f"{label} 5000: {native_5000:.1f} ms for 5000 replays (median of {BATCH_RUNS})")
     print(f"web 5000 of 4 KB: {web_small:.1f} ms (median of {BATCH_RUNS})")
     print(f"{label} 5000 of 4 KB: {native_small:.1f} ms (median of {BATCH_RUNS})")
+    print(f"web in-place 1000: {web_in_place:.1f} ms for 1000 replays (median of {RUNS})")
     print(f"web bombs: {BOMBS} of {BOMB_CODES} codes of 0: {', '.join(bomb_states)}")
     lines += [
         f"web/native 64KiB: {web_64 / native_64:.2f}",
+        f"web in-place 1000: {web_in_place / native_64:.2f}",
         f"web batch/native batch 5000: {web_5000 / native_5000:.2f} "
         f"({web_small / native_small:.2f} for 4 KB bodies)",
         f"web longest task 5000: {longest_task:.0f} ms (the picker's own: {picker_task:.0f} ms)",

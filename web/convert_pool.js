@@ -44,9 +44,10 @@ function postedBytes(result) {
 // createPool({ size, budget, onReady, onResults, onFailure }): `onReady()` once every worker
 // first has its core; `onResults([{ item, result }])` gets the results in the order their
 // items were given; `onFailure(message)` when a worker cannot run.
-// Gives { convert(items), release(result), hold(bytes), clear() }: `release` gives back to
-// the budget what a result the page let go held, `hold` counts bytes the page holds beside
-// the results (fewer when negative), `clear` gives back what the results held.
+// Gives { convert(items), release(result), hold(bytes), clear(), stop() }: `release` gives
+// back to the budget what a result the page let go held, `hold` counts bytes the page holds
+// beside the results (fewer when negative), `clear` gives back what the results held, `stop`
+// drops every replay whose result is not given back yet, with the workers converting them.
 export function createPool({ size, budget, onReady, onResults, onFailure }) {
     const share = Math.floor(budget / size);
     const workers = [];
@@ -65,6 +66,7 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
     let freshMemory = FRESH_MEMORY;
     let failure = null;
     let announced = false;
+    let epoch = 0; // a stop starts a new one: reads of an older one are let go when done
 
     const claimOf = (w) => Math.max(w.limit, w.memory);
     const inHand = (w) => w.given - w.returned;
@@ -104,21 +106,32 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
             return;
         }
         reading++;
+        const started = epoch;
         job.held = 0;
         job.roomy = false;
         const hold = {
             count(bytes) {
+                if (started !== epoch) {
+                    return;
+                }
                 job.held += bytes;
                 bytesHeld += bytes;
                 firstChunks += job.roomy ? 0 : bytes;
             },
             room: (bytes) => new Promise((resolve) => {
+                // A read of before a stop is left waiting, and so goes no further.
+                if (started !== epoch) {
+                    return;
+                }
                 const later = asking.findIndex((ask) => ask.job.index > job.index);
                 asking.splice(later === -1 ? asking.length : later, 0, { job, bytes, resolve });
                 giveRoom();
             }),
         };
         fileBytes(job.file, FILE_SIZE_CAP, hold).then((bytes) => {
+            if (started !== epoch) {
+                return;
+            }
             reading--;
             job.overCap = bytes === OVER_CAP;
             job.bytes = bytes instanceof Uint8Array ? bytes : null;
@@ -329,6 +342,25 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
         },
         clear() {
             posted = 0;
+        },
+        stop() {
+            epoch++;
+            for (const w of workers) {
+                replace(w);
+            }
+            items.clear();
+            for (const result of done.values()) {
+                posted -= postedBytes(result);
+            }
+            done.clear();
+            pending.length = 0;
+            read.length = 0;
+            waiting.length = 0;
+            asking.length = 0;
+            nextResult = nextIndex;
+            reading = 0;
+            bytesHeld = 0;
+            firstChunks = 0;
         },
     };
 }

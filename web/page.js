@@ -1,18 +1,22 @@
 // The page: takes replays from drops and pickers, has the pool of workers convert them, and
 // lists each with its decks; saves a deck file when its link is used, and all of them as one
 // zip, made off the main thread, into the file the user chooses where the browser offers to
-// save it so and otherwise as a download. Keeps its own files for use offline through its
+// save it so and otherwise as a download; or, for a folder chosen to be converted in place,
+// writes the deck files beside the replays. Keeps its own files for use offline through its
 // service worker.
 import { createPool } from './convert_pool.js';
 import { makeZip } from './deck_zip.js';
 import { droppedFiles, pickedFiles, pickedFolder } from './dropped_files.js';
+import { PERMISSION_REFUSED, WRITE_FAILED, canConvertInPlace, mayWrite, walkInPlace, writeBeside }
+    from './folder_in_place.js';
 import { memoryBudget, poolSize } from './memory_budget.js';
-import { NAME_CLASH, NOT_A_REPLAY } from './outcome_words.js';
+import { NAME_CLASH } from './outcome_words.js';
 import { WORDS, preferredLanguage } from './page_words.js';
 import { createReplayList } from './replay_list.js';
 import { createSavedNames } from './saved_names.js';
 
 const ZIP_NAME = 'pelmora-decks.zip';
+const LANGUAGE_KEY = 'pelmora.language';
 // A saved file's URL outlives the click that starts the saving by this long.
 const URL_SECONDS = 10;
 
@@ -28,10 +32,23 @@ const page = {
     reading: null, // the files found so far while folders are read
     zip: null, // { done, total } while the zip is made
     note: '', // what the last drop or pick brought, when it brought nothing
+    stopped: false, // whether the last batch was stopped
+    writing: 0, // replays converted whose deck files are being written in place
+    written: Promise.resolve(), // the writing in place of the results given so far
+    update: null, // the service worker of a newer build, waiting
+    updating: false, // whether this page asked the newer build to take over
 };
 
 function byId(id) {
     return document.getElementById(id);
+}
+
+function deckFileCount() {
+    let count = 0;
+    for (const replay of page.list.rows) {
+        count += replay.decks.filter((deck) => deck.zipPath || deck.writtenName).length;
+    }
+    return count;
 }
 
 function offeredDecks() {
@@ -100,35 +117,93 @@ function showBatchState() {
     } else if (page.note) {
         text.textContent = page.words[page.note];
     } else {
-        const others = page.list.rows.filter((replay) => replay.state === NOT_A_REPLAY).length;
-        text.textContent = listed
-            ? page.words.summary(listed - others, others, offeredDecks().length) : '';
+        const counts = {};
+        for (const replay of page.list.rows) {
+            counts[replay.state] = (counts[replay.state] || 0) + 1;
+        }
+        text.textContent = listed ? (page.stopped ? page.words.stopped : '') +
+            page.words.summary(listed, counts, deckFileCount()) : '';
     }
     byId('download-all').disabled = busy || zipping || !offeredDecks().length;
     byId('clear').disabled = busy || zipping || listed === 0;
+    byId('stop').hidden = !busy;
+    byId('update-reload').disabled = busy || zipping;
+    if (page.update && !busy && !zipping && page.reading === null &&
+        page.list.rows.length === 0) {
+        takeUpdate();
+    }
+    byId('convert-in-place').disabled = busy;
 }
 
 function rowsAdded() {
     if (!running()) {
-        byId('batch').dataset.lastBatchMilliseconds =
-            (performance.now() - page.batchStartedAt).toFixed(1);
+        const now = performance.now();
+        byId('batch').dataset.lastBatchMilliseconds = (now - page.batchStartedAt).toFixed(1);
+        byId('batch').dataset.lastBatchEndedAt = now.toFixed(1);
     }
     showBatchState();
 }
 
-function receiveResults(results) {
-    const replays = [];
-    for (const { item, result } of results) {
-        const replay = { ...result, path: item.path, name: item.name, clashed: false,
-            shortened: null };
-        offerDecks(replay, item);
-        replays.push(replay);
+// Writes a converted replay's deck files beside it, under the Windows program's names.
+async function writeDecks(replay, folder) {
+    await Promise.all(replay.decks.filter((deck) => deck.text).map(async (deck) => {
+        const name = replay.name + deck.suffix;
+        const error = await writeBeside(folder, name, deck.text);
+        if (error) {
+            deck.writeError = error;
+        } else {
+            deck.writtenName = name;
+        }
+    }));
+    const failed = replay.decks.filter((deck) => deck.writeError);
+    if (failed.length) {
+        replay.notWritten = failed.map((deck) => deck.number);
+        replay.writeError = failed[0].writeError;
+        if (replay.state === 'converted') {
+            replay.state = WRITE_FAILED;
+        }
     }
-    page.list.add(replays);
+}
+
+// The rows come in the order given, each once its deck files are written where they are:
+// the writes start at once, the rows wait for those before them.
+function receiveResults(results) {
+    const given = results.map(({ item, result }) => ({ item, replay: { ...result,
+        path: item.path, name: item.name, clashed: false, shortened: null } }));
+    page.writing += given.length;
+    const writes = Promise.all(given.filter(({ item }) => item.folder)
+        .map(({ item, replay }) => writeDecks(replay, item.folder)));
+    page.written = Promise.all([page.written, writes]).then(() => {
+        for (const { item, replay } of given) {
+            if (!item.folder) {
+                offerDecks(replay, item);
+            }
+        }
+        page.writing -= given.length;
+        page.list.add(given.map(({ replay }) => replay));
+    });
+}
+
+// Rows the page makes itself, beside the pool's.
+function addOwnRows(replays) {
+    if (replays.length) {
+        if (!running()) {
+            page.batchStart = page.list.rows.length;
+            page.batchStartedAt = performance.now();
+        }
+        page.total += replays.length;
+        page.list.add(replays);
+    }
+}
+
+function refusedFolder(path) {
+    return { state: PERMISSION_REFUSED, path, name: path, decks: [], declaredBodySize: 0,
+        producedBodySize: 0, declaredDeckCount: 0, clashed: false, shortened: null };
 }
 
 function convert(items) {
     page.reading = null;
+    page.stopped = false;
     page.note = items.length ? '' : 'nothingFound';
     if (items.length) {
         if (!running()) {
@@ -136,10 +211,42 @@ function convert(items) {
             page.batchStartedAt = performance.now();
         }
         page.total += items.length;
-        page.names.enter(items);
+        page.names.enter(items.filter((item) => !item.folder));
         page.pool.convert(items);
     }
     showBatchState();
+}
+
+// The folder the user chooses, converted in place. The picker is asked for at once, while
+// the click is still being handled.
+async function convertInPlace() {
+    let folder;
+    try {
+        folder = await window.showDirectoryPicker({ mode: 'readwrite' });
+    } catch (error) {
+        if (error.name !== 'AbortError') {
+            page.note = 'folderRefused';
+            showBatchState();
+        }
+        return;
+    }
+    if (!await mayWrite(folder)) {
+        addOwnRows([refusedFolder(`${folder.name}/`)]);
+        return;
+    }
+    showFound(0);
+    const { found, refused } = await walkInPlace(folder, showFound);
+    addOwnRows(refused.map(({ path }) => refusedFolder(path)));
+    convert(found);
+}
+
+// The rows already listed, and those being written, stay; the rest of the batch goes.
+function stopBatch() {
+    page.pool.stop();
+    page.total = page.list.rows.length + page.list.waiting() + page.writing;
+    page.stopped = true;
+    showBatchState();
+    byId('choose-files').focus();
 }
 
 function showFound(count) {
@@ -239,6 +346,7 @@ function clearList() {
     page.names.clear();
     page.total = page.batchStart = 0;
     page.note = '';
+    page.stopped = false;
     page.pool.clear();
     showBatchState();
     // The button is disabled now: focus goes to the first way of adding replays.
@@ -247,9 +355,11 @@ function clearList() {
 
 // The page's own parts carry their language, and each row its own: a new language on an
 // element above thousands of rows would have the browser look at every node under it.
+// <html lang> follows too, for what reads the page as a whole; the rows' own tags stand.
 function showWords(language) {
     page.words = WORDS[language];
     document.title = page.words.heading;
+    document.documentElement.lang = page.words.tag;
     for (const node of document.querySelectorAll('[data-lang]')) {
         node.lang = page.words.tag;
     }
@@ -263,6 +373,23 @@ function showWords(language) {
     showBatchState();
 }
 
+function keepLanguage(language) {
+    try {
+        localStorage.setItem(LANGUAGE_KEY, language);
+    } catch {
+        // Storage refused: the language is the browser's again next time.
+    }
+}
+
+function keptLanguage() {
+    try {
+        const language = localStorage.getItem(LANGUAGE_KEY);
+        return Object.hasOwn(WORDS, language) ? language : null;
+    } catch {
+        return null;
+    }
+}
+
 function showWarning(text) {
     const warning = byId('warning');
     warning.textContent = text;
@@ -270,13 +397,21 @@ function showWarning(text) {
 }
 
 function onFailure(message) {
-    page.total = page.list.rows.length + page.list.waiting();
+    page.total = page.list.rows.length + page.list.waiting() + page.writing;
     showWarning(page.words.coreFailed + message);
     showBatchState();
 }
 
 function listen() {
-    byId('language').addEventListener('change', (event) => showWords(event.target.value));
+    byId('language').addEventListener('change', (event) => {
+        keepLanguage(event.target.value);
+        showWords(event.target.value);
+    });
+    byId('convert-in-place').addEventListener('click', convertInPlace);
+    byId('convert-in-place').hidden = !canConvertInPlace();
+    byId('stop').addEventListener('click', stopBatch);
+    byId('problems-only').addEventListener('change', (event) =>
+        byId('replays').classList.toggle('problems-only', event.target.checked));
     byId('choose-files').addEventListener('click', () => byId('pick-files').click());
     byId('choose-folder').addEventListener('click', () => byId('pick-folder').click());
     for (const [id, gather] of [['pick-files', pickedFiles], ['pick-folder', pickedFolder]]) {
@@ -311,19 +446,105 @@ function listen() {
     });
 }
 
+// A newer build that waits is taken at once while the page has nothing listed, which a reload
+// loses nothing of; otherwise the page says so and reloads into it when asked, never during
+// a batch or a zip.
+function offerUpdate(worker) {
+    page.update = worker;
+    byId('update').hidden = false;
+    showBatchState();
+}
+
+function takeUpdate() {
+    if (!page.updating) {
+        page.updating = true;
+        page.update.postMessage('take-over');
+    }
+}
+
+function watchUpdates(registration) {
+    const waited = (worker) => {
+        if (worker.state === 'installed' && navigator.serviceWorker.controller) {
+            offerUpdate(worker);
+        }
+    };
+    if (registration.waiting) {
+        waited(registration.waiting);
+    }
+    registration.addEventListener('updatefound', () => {
+        const worker = registration.installing;
+        worker.addEventListener('statechange', () => waited(worker));
+    });
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+        if (page.updating) {
+            window.location.reload();
+        }
+    });
+}
+
+// Files given by the system: opened with the installed page from the file manager, through
+// the launch queue, or shared to it, through the service worker.
+function fromHandles(handles) {
+    return Promise.all(handles.filter((handle) => handle.kind === 'file').map((handle) =>
+        handle.getFile().then((file) => ({ file, path: file.name, name: file.name }),
+            () => ({ file: null, path: handle.name, name: handle.name }))));
+}
+
+function fromFiles(files) {
+    return files.map((file) => ({ file, path: file.name, name: file.name }));
+}
+
+function takeLaunches() {
+    if ('launchQueue' in window) {
+        window.launchQueue.setConsumer((params) => {
+            fromHandles(Array.from(params.files || [])).then((items) => {
+                if (items.length) {
+                    convert(items);
+                }
+            });
+        });
+    }
+}
+
+function takeShared() {
+    const url = new URL(window.location.href);
+    if (!url.searchParams.has('shared') || !('serviceWorker' in navigator)) {
+        return;
+    }
+    // A reload asks no more.
+    window.history.replaceState(null, '', url.pathname);
+    navigator.serviceWorker.addEventListener('message', (event) => {
+        if (event.data && event.data.type === 'shared') {
+            const items = fromFiles(Array.from(event.data.files));
+            if (items.length) {
+                convert(items);
+            }
+        }
+    });
+    navigator.serviceWorker.ready.then((registration) => registration.active.postMessage('shared'));
+}
+
 function keepOffline() {
     if (!('serviceWorker' in navigator)) {
         return;
     }
+    byId('update-reload').addEventListener('click', () => {
+        if (page.update && !running() && !page.zip) {
+            takeUpdate();
+        }
+    });
     navigator.serviceWorker.register('service_worker.js')
-        .then(() => navigator.serviceWorker.ready)
+        .then((registration) => {
+            watchUpdates(registration);
+            return navigator.serviceWorker.ready;
+        })
         .then(() => { document.body.dataset.offline = 'ready'; },
             () => { document.body.dataset.offline = 'unavailable'; });
 }
 
 function start() {
-    const language = preferredLanguage(navigator.languages || [navigator.language]);
-    document.documentElement.lang = WORDS[language].tag;
+    const language = keptLanguage() ||
+        preferredLanguage(navigator.languages || [navigator.language]);
     page.list = createReplayList(byId('replays'), WORDS[language], rowsAdded);
     showWords(language);
     if (typeof WebAssembly !== 'object' || typeof Worker !== 'function') {
@@ -346,6 +567,8 @@ function start() {
     });
     listen();
     keepOffline();
+    takeLaunches();
+    takeShared();
 }
 
 start();

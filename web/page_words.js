@@ -22,6 +22,20 @@ export const WORDS = {
         dropNote: 'Or a folder, or choose them below. Each replay gives two or four deck files (.ydk).',
         chooseFiles: 'Choose replays…',
         chooseFolder: 'Choose a folder…',
+        convertInPlace: 'Convert a folder in place…',
+        uploadNote: 'Choosing a folder, the browser may ask "Upload N files to this site?": it ' +
+            'means handing the files to this page, which reads them here; nothing is sent ' +
+            'anywhere. "Convert a folder in place" asks for leave to write instead, and puts ' +
+            'each replay\'s deck files beside it, as the Windows program does.',
+        updateWaiting: 'A new version of the page is ready. ',
+        updateReload: 'Reload into it',
+        stop: 'Stop',
+        stopped: 'Stopped. ',
+        problemsOnly: 'Problems only',
+        folderRefused: 'The browser was not given leave to write in that folder: nothing was ' +
+            'written.',
+        written: (name) => `written as ${name}`,
+        notWritten: (error) => `could not be written (${error})`,
         downloadAll: 'Download all (.zip)',
         clear: 'Clear the list',
         privacy: 'The replays are read in this browser and never leave your computer. ' +
@@ -34,9 +48,12 @@ export const WORDS = {
         nothingFound: 'No replay found: what was given holds no file, or only deck files (.ydk).',
         zipping: (done, total) => `Making the zip: ${done} of ${plural(total, 'deck file', 'deck files')}…`,
         zipFailed: 'The zip could not be made: ',
-        summary: (replays, others, files) => `${plural(replays, 'replay', 'replays')}` +
-            (others ? ` and ${plural(others, 'file that is not one', 'files that are not')}` : '') +
-            `, ${plural(files, 'deck file', 'deck files')}.`,
+        summary: (listed, counts, files) => (counts.converted === listed
+            ? `${plural(listed, 'replay', 'replays')} converted`
+            : `${plural(listed, 'file', 'files')}: ` + Object.keys(WORDS.en.states)
+                .filter((state) => counts[state])
+                .map((state) => `${counts[state]} ${WORDS.en.states[state]}`).join(', ')) +
+            `; ${plural(files, 'deck file', 'deck files')}.`,
         deck: (number) => `Deck ${number}`,
         counts: (main, extra) => `main ${main}, extra ${extra}`,
         main: 'main:',
@@ -55,6 +72,7 @@ export const WORDS = {
             'unreadable': 'cannot be read',
             'write-failed': 'write failed',
             'name-clash': 'name taken',
+            'permission-refused': 'permission refused',
         },
         messages: {
             'damaged': (r) => `The body could not be unpacked past byte ${r.producedBodySize} ` +
@@ -79,10 +97,15 @@ export const WORDS = {
             'unreadable': () => 'The browser could not read this file.',
             'name-clash': () => 'An earlier replay in the list has the same name, so its deck ' +
                 'files would too: nothing is offered for this one.',
+            'permission-refused': () => 'The browser was not given leave to read or write in ' +
+                'this folder: nothing in it was converted or written.',
         },
         decksNotMade: (numbers) => `${numbers.length === 1 ? 'Deck' : 'Decks'} ` +
             `${numberList(numbers, ' and ')}: no memory could be had for the deck file's text, ` +
             'so it could not be made.',
+        decksNotWritten: (numbers, error) => `${numbers.length === 1 ? 'Deck' : 'Decks'} ` +
+            `${numberList(numbers, ' and ')}: the deck file could not be written beside the ` +
+            `replay (${error}).`,
     },
     zh: {
         tag: 'zh-Hans',
@@ -92,6 +115,18 @@ export const WORDS = {
         dropNote: '也可以拖放文件夹，或在下面选择。每个录像生成卡组文件 2~4 个 (.ydk)。',
         chooseFiles: '选择录像文件…',
         chooseFolder: '选择文件夹…',
+        convertInPlace: '就地转换文件夹…',
+        uploadNote: '选择文件夹时，浏览器可能会问"要将 N 个文件上传到此网站吗？"：意思是把文件交给本页，' +
+            '在这里读取，不会发送到任何地方。"就地转换文件夹"则请求写入权限，' +
+            '像 Windows 程序一样把卡组文件写在各录像旁边。',
+        updateWaiting: '本页有新版本。',
+        updateReload: '重新加载到新版本',
+        stop: '停止',
+        stopped: '已停止。',
+        problemsOnly: '只看有问题的',
+        folderRefused: '浏览器没有获得在该文件夹中写入的权限：没有写入任何文件。',
+        written: (name) => `已写入 ${name}`,
+        notWritten: (error) => `无法写入 (${error})`,
         downloadAll: '全部下载 (.zip)',
         clear: '清空列表',
         privacy: '录像文件只在本浏览器中读取，不会离开你的电脑。页面加载后，离线也能使用。',
@@ -102,8 +137,12 @@ export const WORDS = {
         nothingFound: '没有找到录像文件：其中没有文件，或只有卡组文件 (.ydk)。',
         zipping: (done, total) => `正在生成 zip：${done}/${total}…`,
         zipFailed: 'zip 无法生成：',
-        summary: (replays, others, files) => `录像 ${replays} 个，` +
-            (others ? `非录像文件 ${others} 个，` : '') + `卡组文件 ${files} 个。`,
+        summary: (listed, counts, files) => (counts.converted === listed
+            ? `已转换录像 ${listed} 个`
+            : `文件 ${listed} 个：` + Object.keys(WORDS.zh.states)
+                .filter((state) => counts[state])
+                .map((state) => `${WORDS.zh.states[state]} ${counts[state]} 个`).join('，')) +
+            `；卡组文件 ${files} 个。`,
         deck: (number) => `卡组 ${number}`,
         counts: (main, extra) => `主卡组 ${main}，额外卡组 ${extra}`,
         main: '主卡组：',
@@ -121,6 +160,7 @@ export const WORDS = {
             'unreadable': '无法读取',
             'write-failed': '生成失败',
             'name-clash': '重名',
+            'permission-refused': '没有权限',
         },
         messages: {
             'damaged': (r) => `文件解压失败：只解出 ${r.declaredBodySize} 字节中的 ` +
@@ -140,8 +180,10 @@ export const WORDS = {
             })[r.tooLarge](),
             'unreadable': () => '浏览器无法读取这个文件。',
             'name-clash': () => '列表中前面的录像与它同名，卡组文件也会同名：这个录像不提供卡组文件。',
+            'permission-refused': () => '浏览器没有获得读取或写入此文件夹的权限：其中没有转换或写入任何文件。',
         },
         decksNotMade: (numbers) => `卡组 ${numbers.join('、')}：内存不足，无法生成卡组文件。`,
+        decksNotWritten: (numbers, error) => `卡组 ${numbers.join('、')}：无法在录像旁边写入卡组文件 (${error})。`,
     },
 };
 

@@ -63,8 +63,15 @@ function deckItem(replay, deck, words) {
     const title = element('span', 'deck-title');
     const counts = element('span', 'counts');
     head.append(title, ' ', counts);
-    const nodes = { deck, item, title, counts, save: null, failed: null, codes: [] };
-    if (deck.savedName) {
+    const nodes = { deck, item, title, counts, save: null, failed: null, written: null,
+        codes: [] };
+    if (deck.writtenName || deck.writeError) {
+        if (deck.writeError) {
+            item.dataset.state = 'write-failed';
+        }
+        nodes.written = element('span', deck.writeError ? 'deck-failed' : 'written');
+        head.append(' ', nodes.written);
+    } else if (deck.savedName) {
         const link = element('a', 'save');
         link.href = '#';
         link.dataset.replay = String(replay.index);
@@ -96,6 +103,11 @@ function wordDecks(decks, words) {
         if (deck.failed) {
             deck.failed.textContent = words.deckFailed;
         }
+        if (deck.written) {
+            const name = deck.deck.writtenName || deck.deck.suffix;
+            deck.written.textContent = deck.deck.writeError
+                ? words.notWritten(deck.deck.writeError) : words.written(name);
+        }
         for (const { kind, label, list, listed } of deck.codes) {
             label.textContent = words[kind];
             if (listed < deck.deck[kind].total) {
@@ -116,6 +128,7 @@ export function wordRow(replay, words) {
         nodes.message.textContent = [
             message ? message(replay) : '',
             failed.length ? words.decksNotMade(failed.map((deck) => deck.number)) : '',
+            replay.notWritten ? words.decksNotWritten(replay.notWritten, replay.writeError) : '',
         ].filter((part) => part).join(' ');
     }
     if (nodes.shortened) {
@@ -136,6 +149,9 @@ export function replayRow(replay, words) {
     row.dataset.declaredBodySize = String(replay.declaredBodySize);
     row.dataset.producedBodySize = String(replay.producedBodySize);
     row.dataset.decks = String(replay.decks.length);
+    if (replay.state !== 'converted' || notMade(replay).length) {
+        row.dataset.problem = '';
+    }
     const head = element('div', 'replay-head');
     const label = element('span', 'state');
     head.append(shownName(replay.path, 'path'), ' ', label);

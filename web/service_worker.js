@@ -7,6 +7,12 @@ const VERSION = '@PELMORA_BUILD@';
 const FILES = ['./', @PELMORA_FILES@];
 const OWN_CACHES = `pelmora ${self.registration.scope} `;
 const CACHE = OWN_CACHES + VERSION;
+// Files shared to the installed page (the manifest's share target) are posted here; the
+// worker answers with the page, and hands the files to it when it asks, within this long.
+const SHARE_ACTION = new URL('share', self.registration.scope).href;
+const SHARED_PAGE = new URL('./?shared', self.registration.scope).href;
+const SHARE_SECONDS = 60;
+let shared = null; // { files, handed } of the last share, until a page takes its files
 
 self.addEventListener('install', (event) => {
     event.waitUntil(caches.open(CACHE).then((cache) =>
@@ -21,9 +27,41 @@ self.addEventListener('activate', (event) => {
         .then(() => self.clients.claim()));
 });
 
+function takeShare(request) {
+    let handed;
+    const taken = new Promise((resolve) => { handed = resolve; });
+    shared = { files: request.formData().then((data) => data.getAll('replays')
+        .filter((file) => typeof file !== 'string'), () => []), handed };
+    return Promise.race([taken, new Promise((resolve) =>
+        setTimeout(resolve, SHARE_SECONDS * 1000))]);
+}
+
+async function handShare(client) {
+    const share = shared;
+    shared = null;
+    client.postMessage({ type: 'shared', files: share ? await share.files : [] });
+    if (share) {
+        share.handed();
+    }
+}
+
+// A new build waits while a page of the old one is open, until a page asks it to take over.
+self.addEventListener('message', (event) => {
+    if (event.data === 'take-over') {
+        self.skipWaiting();
+    } else if (event.data === 'shared') {
+        event.waitUntil(handShare(event.source));
+    }
+});
+
 // The page's own files from the cache, anything else of its origin from the network.
 self.addEventListener('fetch', (event) => {
     const request = event.request;
+    if (request.method === 'POST' && request.url === SHARE_ACTION) {
+        event.respondWith(Response.redirect(SHARED_PAGE, 303));
+        event.waitUntil(takeShare(request));
+        return;
+    }
     if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) {
         return;
     }

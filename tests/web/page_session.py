@@ -138,11 +138,12 @@ def artifact_path(name):
 
 
 class PageServer:
-    """serve-web.py on a free port, serving the built page with the hosts' headers."""
+    """serve-web.py on a free port, serving the built page (or a copy of it in `folder`)
+    with the hosts' headers."""
 
-    def __init__(self):
+    def __init__(self, folder=CONFIG["page_dir"]):
         self.process = subprocess.Popen(
-            ["/usr/bin/python3", "-B", CONFIG["serve"], CONFIG["page_dir"], "0"],
+            ["/usr/bin/python3", "-B", CONFIG["serve"], str(folder), "0"],
             stdout=subprocess.PIPE, text=True)
         line = self.process.stdout.readline()
         if not line.startswith("serving "):
@@ -356,10 +357,16 @@ class PageTestCase(unittest.TestCase):
     language = "en-US"
     loads_the_core = True
     chromium_arguments = ()
+    # Whether the test serves a copy of the page of its own, which it may change.
+    own_page = False
 
     def setUp(self):
         self.dir = case_dir(f"{type(self).__name__}.{self._testMethodName}")
-        self.server = PageServer()
+        self.page_dir = Path(CONFIG["page_dir"])
+        if self.own_page:
+            self.page_dir = self.dir / "page"
+            shutil.copytree(CONFIG["page_dir"], self.page_dir)
+        self.server = PageServer(self.page_dir)
         self.addCleanup(self.server.close)
         downloads = self.dir / "downloads"
         downloads.mkdir()

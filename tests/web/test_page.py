@@ -4,13 +4,16 @@ phone widths, keyboard use and axe-core's audit, the zip's names as Info-ZIP rea
 page offline and installable, its memory budget against crafted files, a browser without
 WebAssembly, the headers it is served with and the licences it ships. Every deck file is held
 against the one the native converter writes for the same replay."""
+import base64
 import io
+import json
 import os
 import random
 import re
 import shutil
 import subprocess
 import sys
+import time
 import unittest
 import urllib.request
 import zipfile
@@ -125,6 +128,86 @@ new MutationObserver(() => window.batchTexts.push(text.textContent))
     .observe(text, { childList: true, characterData: true, subtree: true });
 """
 
+# Fills the origin's private file system with [{path, base64}] (a path ending in "/" is a
+# folder), everything of before removed.
+FILL_PRIVATE_FILES_SCRIPT = """
+const [files, done] = arguments;
+(async () => {
+    const root = await navigator.storage.getDirectory();
+    for await (const name of root.keys()) {
+        await root.removeEntry(name, { recursive: true });
+    }
+    for (const { path, base64 } of files) {
+        const parts = path.split('/');
+        const last = parts.pop();
+        let folder = root;
+        for (const part of parts) {
+            folder = await folder.getDirectoryHandle(part, { create: true });
+        }
+        if (last === '') {
+            continue;
+        }
+        const writable = await (await folder.getFileHandle(last, { create: true })).createWritable();
+        await writable.write(Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)));
+        await writable.close();
+    }
+    done(true);
+})();
+"""
+# Every file of the origin's private file system whose name ends in `suffix`: {path: base64}.
+READ_PRIVATE_FILES_SCRIPT = """
+const [suffix, done] = arguments;
+(async () => {
+    const found = {};
+    const walk = async (folder, path) => {
+        for await (const entry of folder.values()) {
+            if (entry.kind === 'directory') {
+                await walk(entry, path + entry.name + '/');
+            } else if (entry.name.endsWith(suffix)) {
+                const bytes = new Uint8Array(await (await entry.getFile()).arrayBuffer());
+                found[path + entry.name] = btoa(String.fromCharCode(...bytes));
+            }
+        }
+    };
+    await walk(await navigator.storage.getDirectory(), '');
+    done(found);
+})();
+"""
+# The folder picker answers with the private file system's folder "in": as it is, or, as
+# arguments say, one refused as a whole, or one with a sub-folder "locked" that cannot be read.
+PICK_PRIVATE_FOLDER_SCRIPT = """
+const [refused, locked] = arguments;
+window.showDirectoryPicker = async (options) => {
+    window.pickerOptions = options;
+    const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('in');
+    if (refused) {
+        return { kind: 'directory', name: folder.name, queryPermission: async () => 'prompt',
+            requestPermission: async () => 'denied', values: () => folder.values() };
+    }
+    if (!locked) {
+        return folder;
+    }
+    const shut = { kind: 'directory', name: 'locked', values: async function* () {
+        throw new DOMException('Refused.', 'NotAllowedError');
+    } };
+    return { kind: 'directory', name: folder.name,
+        queryPermission: (mode) => folder.queryPermission(mode),
+        requestPermission: (mode) => folder.requestPermission(mode),
+        getFileHandle: (name, options) => folder.getFileHandle(name, options),
+        values: async function* () {
+            yield shut;
+            yield* folder.values();
+        } };
+};
+document.getElementById('convert-in-place').click();
+"""
+# What each row's decks say of their files written in place.
+WRITTEN_SCRIPT = """
+return Array.from(document.querySelectorAll('#replays .replay'), (row) =>
+    Array.from(row.querySelectorAll('.deck'), (deck) =>
+        deck.querySelector('.written, .deck-failed')?.textContent ?? null));
+"""
+
 
 def native_decks(replays, base):
     """The native converter's deck files for `replays` (copied first, so that the page's
@@ -202,13 +285,13 @@ class PickerTest(PageTestCase):
                          ("repeats.rep1.ydk", expected["repeats.rep1.ydk"]))
         self.assertEqual(self.browser.download_all(), expected)
         self.assertEqual(self.browser.text("#progress-text"),
-                         "3 replays and 1 file that is not one, 8 deck files.")
+                         "4 files: 2 converted, 1 damaged, 1 not a replay; 8 deck files.")
 
     def test_the_same_replay_again_is_a_name_clash_until_the_list_is_cleared(self):
         replay = make_replay(self.dir / "final.rep")
         self.browser.pick([replay])
         self.browser.wait_for_rows(1)
-        self.assertEqual(self.browser.text("#progress-text"), "1 replay, 2 deck files.")
+        self.assertEqual(self.browser.text("#progress-text"), "1 replay converted; 2 deck files.")
         self.browser.pick([replay])
         rows = self.browser.wait_for_rows(2)
         self.assertEqual([row["state"] for row in rows], ["converted", "name-clash"])
@@ -236,7 +319,7 @@ class PickerTest(PageTestCase):
         progress = [text for text in texts if text.startswith("Converting")]
         self.assertTrue(progress, texts)
         self.assertEqual([text for text in progress if not text.endswith(" of 200")], [])
-        self.assertEqual(texts[-1], "201 replays, 402 deck files.")
+        self.assertEqual(texts[-1], "201 replays converted; 402 deck files.")
 
     def test_it_converts_with_the_server_gone(self):
         replay = make_replay(self.dir / "offline.rep")
@@ -258,7 +341,7 @@ class DropTest(PageTestCase):
         self.assertIn("could not be unpacked", rows[3]["message"])
         self.assertEqual(rows[4]["message"], "The file is empty: it is not a replay.")
         self.assertEqual(self.browser.text("#progress-text"),
-                         "3 replays and 2 files that are not, 8 deck files.")
+                         "5 files: 2 converted, 1 damaged, 2 not a replay; 8 deck files.")
         self.assertEqual(self.browser.download_all(), expected)
 
     def test_a_file_too_large_to_read_says_so(self):
@@ -384,6 +467,125 @@ class FolderTest(PageTestCase):
                                          (names[1], expected["round2/game.rep1.ydk"])])
 
 
+class InPlaceTest(PageTestCase):
+    """A folder converted in place: the picker answers with a folder of the origin's private
+    file system, filled by the test, and the page's own handle code writes the deck files."""
+
+    def setUp(self):
+        super().setUp()
+        base = self.dir / "in"
+        (base / "round2").mkdir(parents=True)
+        self.replays = mixed_replays(base / "round1") + [
+            make_replay(base / "round2" / "final.rep", "--options", "0x20")]
+        self.expected = {f"in/{path}": data
+                         for path, data in native_decks(self.replays, base).items()}
+        files = [{"path": p.relative_to(self.dir).as_posix(),
+                  "base64": base64.b64encode(p.read_bytes()).decode()} for p in self.replays]
+        # A deck file left by an earlier run, to be replaced, and a folder where a deck file
+        # would go, which cannot be written.
+        files.append({"path": "in/round1/repeats.rep1.ydk",
+                      "base64": base64.b64encode(b"old deck, longer than the new one" * 9).decode()})
+        files.append({"path": "in/round2/final.rep3.ydk/", "base64": ""})
+        self.assertTrue(self.browser.driver.execute_async_script(FILL_PRIVATE_FILES_SCRIPT, files))
+
+    def private_decks(self):
+        found = self.browser.driver.execute_async_script(READ_PRIVATE_FILES_SCRIPT, ".ydk")
+        return {path: base64.b64decode(data) for path, data in found.items()}
+
+    def test_deck_files_are_written_beside_their_replays_and_replace_old_ones(self):
+        driver = self.browser.driver
+        self.assertTrue(driver.find_element(By.ID, "convert-in-place").is_displayed())
+        driver.execute_script(PICK_PRIVATE_FOLDER_SCRIPT, False, False)
+        rows = self.browser.wait_for_rows(5)
+        self.assertEqual(driver.execute_script("return window.pickerOptions"), {"mode": "readwrite"})
+        self.assertEqual([(row["path"], row["state"]) for row in rows], [
+            ("in/round1/cut.rep", "damaged"), ("in/round1/four.rep", "converted"),
+            ("in/round1/notes.txt", "not-a-replay"), ("in/round1/repeats.rep", "converted"),
+            ("in/round2/final.rep", "write-failed")])
+        self.assertEqual([d["link"] for row in rows for d in row["decks"]], [None] * 12)
+        written = driver.execute_script(WRITTEN_SCRIPT)
+        self.assertEqual(written[1], [f"written as four.rep{n}.ydk" for n in range(1, 5)])
+        self.assertEqual(written[4][2], "could not be written (TypeMismatchError)")
+        self.assertIn("Deck 3: the deck file could not be written beside the replay",
+                      rows[4]["message"])
+
+        failed = "in/round2/final.rep3.ydk"
+        self.assertEqual(self.private_decks(),
+                         {path: data for path, data in self.expected.items() if path != failed})
+        self.assertEqual(list(self.browser.download_dir.iterdir()), [])
+        self.assertEqual(self.browser.text("#progress-text"),
+                         "5 files: 2 converted, 1 damaged, 1 not a replay, 1 write failed; "
+                         "11 deck files.")
+        self.assertFalse(driver.find_element(By.ID, "download-all").is_enabled())
+
+    def test_a_refused_folder_is_a_row_of_its_own_and_nothing_is_written(self):
+        driver = self.browser.driver
+        driver.execute_script(PICK_PRIVATE_FOLDER_SCRIPT, True, False)
+        rows = self.browser.wait_for_rows(1)
+        self.assertEqual([(row["path"], row["state"], row["label"]) for row in rows],
+                         [("in/", "permission-refused", "permission refused")])
+        self.assertIn("not given leave", rows[0]["message"])
+        self.assertEqual(set(self.private_decks()), {"in/round1/repeats.rep1.ydk"})
+
+        driver.execute_script("document.getElementById('clear').click()")
+        self.browser.wait_for_rows(0)
+        driver.execute_script(PICK_PRIVATE_FOLDER_SCRIPT, False, True)
+        rows = self.browser.wait_for_rows(6)
+        self.assertEqual((rows[0]["path"], rows[0]["state"]), ("in/locked/", "permission-refused"))
+        self.assertEqual([row["path"] for row in rows[1:]], [
+            "in/round1/cut.rep", "in/round1/four.rep", "in/round1/notes.txt",
+            "in/round1/repeats.rep", "in/round2/final.rep"])
+
+
+# Clicks Stop as soon as the first row is listed.
+STOP_AT_FIRST_ROW_SCRIPT = """
+new MutationObserver((changes, observer) => {
+    if (document.querySelector('#replays .replay')) {
+        observer.disconnect();
+        document.getElementById('stop').click();
+    }
+}).observe(document.getElementById('replays'), { childList: true, subtree: true });
+"""
+
+
+class ControlTest(PageTestCase):
+    def test_stop_ends_the_batch_and_keeps_the_rows_done(self):
+        replays = copies_of_replays(self.dir / "in", 2000)
+        driver = self.browser.driver
+        self.assertFalse(driver.find_element(By.ID, "stop").is_displayed())
+        driver.execute_script(STOP_AT_FIRST_ROW_SCRIPT)
+        self.browser.pick(replays)
+        self.browser.wait_for(self.browser.idle, "the batch to stop")
+        kept = self.browser.row_count()
+        self.assertTrue(0 < kept < 2000, kept)
+        self.assertFalse(driver.find_element(By.ID, "stop").is_displayed())
+        self.assertEqual(driver.switch_to.active_element.get_attribute("id"), "choose-files")
+        self.assertEqual(self.browser.text("#progress-text"),
+                         f"Stopped. {kept} replays converted; {2 * kept} deck files.")
+        time.sleep(1)
+        self.assertEqual(self.browser.row_count(), kept)
+        self.assertTrue(all(row["state"] == "converted" for row in self.browser.rows()))
+
+        # The pool takes new replays after a stop.
+        self.browser.pick([make_replay(self.dir / "after.rep")])
+        rows = self.browser.wait_for_rows(kept + 1, filled=False)
+        self.assertEqual((rows[-1]["path"], rows[-1]["state"]), ("after.rep", "converted"))
+        self.assertEqual(self.browser.text("#progress-text"),
+                         f"{kept + 1} replays converted; {2 * kept + 2} deck files.")
+
+    def test_problems_only_shows_the_rows_that_did_not_convert_cleanly(self):
+        self.browser.pick(mixed_replays(self.dir / "in"))
+        self.browser.wait_for_rows(4)
+        shown = ("return Array.from(document.querySelectorAll('#replays .replay'))"
+                 ".filter((row) => row.offsetParent !== null).map((row) => row.dataset.state)")
+        driver = self.browser.driver
+        self.assertEqual(len(driver.execute_script(shown)), 4)
+        driver.find_element(By.ID, "problems-only").click()
+        self.assertEqual(driver.execute_script(shown), ["damaged", "not-a-replay"])
+        driver.find_element(By.ID, "problems-only").click()
+        self.assertEqual(len(driver.execute_script(shown)), 4)
+
+
 class BatchTest(PageTestCase):
     def test_5000_replays_all_settle_and_make_urls_only_for_links_used(self):
         folder = self.dir / "batch"
@@ -408,7 +610,7 @@ class BatchTest(PageTestCase):
         self.assertEqual({row["state"] for row in rows}, {"converted"})
         self.assertEqual([row["path"] for row in rows], [replay.name for replay in replays])
         self.assertFalse(driver.find_element(By.ID, "progress").is_displayed())
-        self.assertEqual(self.browser.text("#progress-text"), "5000 replays, 10000 deck files.")
+        self.assertEqual(self.browser.text("#progress-text"), "5000 replays converted; 10000 deck files.")
         self.assertEqual(driver.execute_script("return window.madeUrls"), 0)
 
         driver.save_screenshot(str(artifact_path(f"batch-{BATCH_SIZE}-{DESKTOP[0]}px.png")))
@@ -437,13 +639,15 @@ class LanguageTest(PageTestCase):
 
     def test_chinese_from_the_browser_and_english_by_the_switch(self):
         self.assertEqual(self.browser.text("#drop-text"), "把录像文件拖放到这里")
+        self.assertEqual(self.browser.driver.execute_script("return document.documentElement.lang"),
+                         "zh-Hans")
         self.browser.drop_paths([make_replay(self.dir / "录像.rep"), self.dir / "gone.rep"])
         rows = self.browser.wait_for_rows(2)
         self.assertEqual([(row["path"], row["state"], row["label"]) for row in rows],
                          [("录像.rep", "converted", "已转换"), ("gone.rep", "unreadable", "无法读取")])
         self.assertEqual(rows[0]["decks"][0]["link"], "保存 录像.rep1.ydk")
         self.assertEqual(self.browser.text("#download-all"), "全部下载 (.zip)")
-        self.assertEqual(self.browser.text("#progress-text"), "录像 2 个，卡组文件 2 个。")
+        self.assertEqual(self.browser.text("#progress-text"), "文件 2 个：已转换 1 个，无法读取 1 个；卡组文件 2 个。")
         self.assertEqual({row["lang"] for row in rows}, {"zh-Hans"})
         self.assertEqual(self.languages(), {"zh-Hans"})
 
@@ -455,8 +659,18 @@ class LanguageTest(PageTestCase):
                          [("converted", "converted"), ("unreadable", "cannot be read")])
         self.assertEqual(rows[0]["decks"][0]["link"], "Save 录像.rep1.ydk")
         self.assertEqual(rows[1]["message"], "The browser could not read this file.")
-        self.assertEqual(self.browser.text("#progress-text"), "2 replays, 2 deck files.")
+        self.assertEqual(self.browser.text("#progress-text"), "2 files: 1 converted, 1 cannot be read; 2 deck files.")
         self.assertEqual(self.languages(), {"en"})
+        self.assertEqual(self.browser.driver.execute_script("return document.documentElement.lang"),
+                         "en")
+
+        # The choice outlives a reload, over the browser's own preference.
+        self.browser.open()
+        self.assertEqual(self.browser.text("#drop-text"), "Drop replay files here")
+        self.assertEqual(self.languages(), {"en"})
+        self.assertEqual(self.browser.driver.execute_script(
+            "return [document.documentElement.lang, document.getElementById('language').value]"),
+            ["en", "en"])
 
     def languages(self):
         """The languages the page's own parts say they are in."""
@@ -485,7 +699,9 @@ class LayoutTest(PageTestCase):
         self.browser.pick([make_replay(self.dir / "keys.rep")])
         self.browser.wait_for_rows(1)
         driver = self.browser.driver
-        controls = driver.find_elements(By.CSS_SELECTOR, "select, button, a[href]")
+        controls = [control for control in driver.find_elements(
+            By.CSS_SELECTOR, "select, button, input:not([type=file]), a[href]")
+            if control.is_displayed()]
         expected = {c.get_attribute("id") or c.text for c in controls}
         reached = set()
         for _ in range(2 * len(controls)):
@@ -515,7 +731,8 @@ class LayoutTest(PageTestCase):
             "width": PHONE_WIDTH, "height": 844, "deviceScaleFactor": 1, "mobile": True})
         self.browser.drop_paths([folder])
         self.browser.wait_for_rows(len(replays) + 30, filled=False)
-        driver.execute_script("window.scrollTo(0, 0); document.getElementById('clear').focus()")
+        driver.execute_script(
+            "window.scrollTo(0, 0); document.getElementById('problems-only').focus()")
         reached = []
         for _ in range(3 * len(replays)):
             ActionChains(driver).send_keys(Keys.TAB).perform()
@@ -569,7 +786,8 @@ class AccessibilityTest(PageTestCase):
         self.browser.shown_codes(0)
         self.assertEqual(self.audit(), [])
         names = [link.accessible_name
-                 for link in self.browser.driver.find_elements(By.CSS_SELECTOR, "a, button")]
+                 for link in self.browser.driver.find_elements(By.CSS_SELECTOR, "a, button")
+                 if link.is_displayed()]
         self.assertEqual(len(names), len(set(names)), names)
 
         Select(self.browser.driver.find_element(By.ID, "language")).select_by_value("zh")
@@ -657,7 +875,7 @@ class DownloadAllTest(PageTestCase):
         self.assertEqual(driver.execute_script("return window.madeUrls"), 1)
         texts = driver.execute_script("return window.batchTexts")
         self.assertIn("Making the zip: 1000 of 2000 deck files…", texts)
-        self.assertEqual(texts[-1], "1000 replays, 2000 deck files.")
+        self.assertEqual(texts[-1], "1000 replays converted; 2000 deck files.")
         self.assertEqual(self.browser.download_all(), expected)
 
     def test_it_goes_into_the_file_chosen_where_the_browser_offers_one(self):
@@ -745,6 +963,154 @@ class OfflineTest(PageTestCase):
                          {"installabilityErrors": []})
 
 
+# The names of the page's own caches, once the worker controlling the page is activated.
+OWN_CACHES_SCRIPT = """
+const done = arguments[arguments.length - 1];
+navigator.serviceWorker.ready.then(async (registration) => {
+    const own = `pelmora ${registration.scope} `;
+    done((await caches.keys()).filter((name) => name.startsWith(own))
+        .map((name) => name.slice(own.length)));
+});
+"""
+
+
+class UpdateTest(PageTestCase):
+    """A new build served to an open page: its service worker changed on the server."""
+
+    own_page = True
+
+    def setUp(self):
+        super().setUp()
+        driver = self.browser.driver
+        self.browser.wait_for(lambda: driver.execute_script(
+            "return document.body.dataset.offline === 'ready'"), "the service worker")
+        [self.old] = driver.execute_async_script(OWN_CACHES_SCRIPT)
+        worker = self.page_dir / "service_worker.js"
+        worker.write_text(worker.read_text(encoding="utf-8").replace(
+            f"const VERSION = '{self.old}';", f"const VERSION = '{self.old}-next';"),
+            encoding="utf-8")
+
+    def caches_once(self, names):
+        driver = self.browser.driver
+        return self.browser.wait_for(
+            lambda: driver.execute_async_script(OWN_CACHES_SCRIPT) == names, f"caches {names}")
+
+    def test_a_page_with_rows_says_an_update_waits_and_reloads_into_it_when_asked(self):
+        driver = self.browser.driver
+        self.browser.pick([make_replay(self.dir / "kept.rep")])
+        self.browser.wait_for_rows(1)
+        driver.execute_async_script(
+            "navigator.serviceWorker.ready.then((r) => r.update()).then(arguments[0])")
+        self.browser.wait_for(lambda: driver.find_element(By.ID, "update").is_displayed(),
+                              "the update to be offered")
+        self.assertEqual(self.browser.text("#update"),
+                         "A new version of the page is ready. Reload into it")
+        driver.save_screenshot(str(artifact_path("page-update-desktop.png")))
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": PHONE_WIDTH, "height": 844, "deviceScaleFactor": 1, "mobile": True})
+        driver.save_screenshot(str(artifact_path(f"page-update-{PHONE_WIDTH}px.png")))
+        # Still the old build, whose cache the new one deletes once it takes over, and the
+        # rows, until asked.
+        time.sleep(1)
+        self.assertEqual(self.browser.row_count(), 1)
+        self.assertEqual(sorted(driver.execute_async_script(OWN_CACHES_SCRIPT)),
+                         [self.old, f"{self.old}-next"])
+
+        driver.find_element(By.ID, "update-reload").click()
+        self.caches_once([f"{self.old}-next"])
+        self.browser.wait_for(lambda: driver.execute_script(
+            "return document.body.dataset.core === 'ready' && "
+            "document.querySelectorAll('#replays .replay').length === 0"), "the reload")
+        self.assertFalse(driver.find_element(By.ID, "update").is_displayed())
+
+    def test_a_reload_brings_the_new_build(self):
+        self.browser.open()
+        self.caches_once([f"{self.old}-next"])
+        self.browser.pick([make_replay(self.dir / "new.rep")])
+        self.assertEqual([row["state"] for row in self.browser.wait_for_rows(1)], ["converted"])
+
+
+# Keeps the consumer the page gives its launch queue, as the browser would call it.
+CATCH_LAUNCH_CONSUMER_SCRIPT = """
+const setConsumer = LaunchQueue.prototype.setConsumer;
+LaunchQueue.prototype.setConsumer = function (consumer) {
+    window.launchConsumer = consumer;
+    return setConsumer.call(this, consumer);
+};
+"""
+# Posts [{name, base64}] as the share target's form, as a system's share sheet would.
+SHARE_SCRIPT = """
+const [files, done] = arguments;
+const form = new FormData();
+for (const { name, base64 } of files) {
+    form.append('replays', new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
+}
+fetch('share', { method: 'POST', body: form, redirect: 'manual' })
+    .then((response) => done(response.type), (error) => done(String(error)));
+"""
+
+
+class SystemTest(PageTestCase):
+    """The installed page opened from the system. Headless Chromium installs nothing, so the
+    page's launch queue consumer is called as the browser calls it, and the share target's
+    form is posted from the page its worker controls; both with the server gone."""
+
+    def ready_offline(self):
+        driver = self.browser.driver
+        self.browser.wait_for(lambda: driver.execute_script(
+            "return document.body.dataset.offline === 'ready' && "
+            "navigator.serviceWorker.controller !== null"), "the service worker")
+        self.server.close()
+
+    def test_the_manifest_names_the_file_handler_and_the_share_target(self):
+        manifest = self.browser.driver.execute_cdp_cmd("Page.getAppManifest", {})
+        self.assertEqual(manifest["errors"], [])
+        data = json.loads(manifest["data"])
+        self.assertEqual(data["file_handlers"],
+                         [{"action": "./", "accept": {"application/octet-stream": [".rep"]}}])
+        share = data["share_target"]
+        self.assertEqual((share["action"], share["method"], share["enctype"]),
+                         ("./share", "POST", "multipart/form-data"))
+        self.assertEqual([f["name"] for f in share["params"]["files"]], ["replays"])
+
+    def test_a_replay_opened_from_the_system_is_converted_and_offered(self):
+        driver = self.browser.driver
+        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                               {"source": CATCH_LAUNCH_CONSUMER_SCRIPT})
+        self.browser.open()
+        self.ready_offline()
+        replay = make_replay(self.dir / "opened.rep", "--options", "0x20")
+        expected = native_decks([replay], self.dir)
+        self.assertTrue(driver.execute_async_script(FILL_PRIVATE_FILES_SCRIPT, [
+            {"path": "opened.rep", "base64": base64.b64encode(replay.read_bytes()).decode()}]))
+        driver.execute_script("""
+            navigator.storage.getDirectory()
+                .then((root) => root.getFileHandle('opened.rep'))
+                .then((handle) => window.launchConsumer({ files: [handle] }));
+        """)
+        rows = self.browser.wait_for_rows(1)
+        self.assertEqual((rows[0]["path"], rows[0]["state"]), ("opened.rep", "converted"))
+        self.assertEqual(self.browser.download_deck(0, 3),
+                         ("opened.rep4.ydk", expected["opened.rep4.ydk"]))
+
+    def test_replays_shared_to_the_page_are_converted(self):
+        driver = self.browser.driver
+        self.ready_offline()
+        replays = [make_replay(self.dir / "one.rep"), make_replay(self.dir / "two.rep", "--seed", "2")]
+        expected = native_decks(replays, self.dir)
+        self.assertEqual(driver.execute_async_script(SHARE_SCRIPT, [
+            {"name": r.name, "base64": base64.b64encode(r.read_bytes()).decode()}
+            for r in replays]), "opaqueredirect")
+        driver.get(self.server.url + "?shared")
+        self.browser.wait_for(lambda: driver.execute_script(
+            "return document.body.dataset.core === 'ready'"), "the core")
+        rows = self.browser.wait_for_rows(2)
+        self.assertEqual([(row["path"], row["state"]) for row in rows],
+                         [("one.rep", "converted"), ("two.rep", "converted")])
+        self.assertEqual(driver.current_url, self.server.url)
+        self.assertEqual(self.browser.download_all(), expected)
+
+
 class MemoryTest(PageTestCase):
     """Crafted files against the page's memory budget."""
 
@@ -816,7 +1182,7 @@ class DeckTextMemoryTest(PageTestCase):
                       rows[0]["message"])
         zipped = self.browser.download_all()
         self.assertEqual(set(zipped), {"bomb.rep2.ydk", *expected})
-        self.assertEqual(self.browser.text("#progress-text"), "2 replays, 3 deck files.")
+        self.assertEqual(self.browser.text("#progress-text"), "2 files: 1 converted, 1 write failed; 3 deck files.")
 
 
 class NoWebAssemblyTest(PageTestCase):

@@ -4,6 +4,7 @@
 
 #include "file_read_posix.h"
 #include "long_path.h"
+#include "no_replace.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -322,6 +323,43 @@ WriteResult StageDeckFile(const std::string& path, const char* text, size_t leng
     return WRITE_DONE;
 }
 
+// Where there are no hard links, the file takes its name by a rename that keeps a taken one;
+// where there is no such rename either, by an exclusive create of the name and a copy into it,
+// which a crash in the middle may leave part written.
+static int PlaceWithoutLink(int folder, const char* temp, const char* name) {
+    int error = RenameNoReplace(folder, temp, name);
+    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) {
+        return error;
+    }
+    int in = openat(folder, temp, O_RDONLY | O_CLOEXEC);
+    struct stat status;
+    if (in < 0 || fstat(in, &status) != 0) {
+        error = errno;
+        if (in >= 0) {
+            close(in);
+        }
+        return error;
+    }
+    int out = openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                     status.st_mode & 0777);
+    error = out < 0 ? errno : 0;
+    char bytes[64 * 1024];
+    for (ssize_t got = 1; error == 0 && got > 0;) {
+        got = read(in, bytes, sizeof bytes);
+        if (got < 0 || (got > 0 && write(out, bytes, size_t(got)) != got)) {
+            error = errno;
+        }
+    }
+    if (out >= 0 && close(out) != 0 && error == 0) {
+        error = errno;
+    }
+    if (out >= 0 && error) {
+        unlinkat(folder, name, 0);
+    }
+    close(in);
+    return error;
+}
+
 WriteResult PlaceDeckFile(StagedFile* file, bool keepExisting, TempFiles* files, int* error) {
     int folder = file->folder;
     const char* temp = file->tempName.c_str();
@@ -331,7 +369,10 @@ WriteResult PlaceDeckFile(StagedFile* file, bool keepExisting, TempFiles* files,
         // link never replaces its target; the temporary name goes either way.
         if (linkat(folder, temp, folder, file->name.c_str(), 0) != 0) {
             *error = errno;
-            result = WRITE_FAILED;
+            if (*error == EPERM || *error == EOPNOTSUPP) {
+                *error = PlaceWithoutLink(folder, temp, file->name.c_str());
+            }
+            result = *error ? WRITE_FAILED : WRITE_DONE;
             if (*error == EEXIST) {
                 // Made by another process since the first look.
                 result = LookToKeep(folder, file->name, error);

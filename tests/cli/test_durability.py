@@ -218,6 +218,31 @@ class RaceTest(ScratchTestCase):
             self.assertEqual(temp_files_below(self.scratch), [])
 
 
+@unittest.skipUnless(STRACE, "strace is not installed")
+class NoHardLinksTest(ScratchTestCase):
+    """-n where link(2) is refused, as FAT and exFAT refuse it (EPERM), faked by strace: the
+    rename that keeps a taken name, and where that is missing too (EINVAL) the exclusive create."""
+
+    def test_no_clobber_without_hard_links(self):
+        OLD = b"an old deck file\r\n"
+        for faults in (["linkat:error=EPERM"], ["linkat:error=EPERM", "renameat2:error=EINVAL"]):
+            with self.subTest(faults=faults):
+                self.setUp()
+                try:
+                    self.place({"x.rep": "two", "x.rep1.ydk": OLD})
+                    injected = [word for fault in faults for word in ("-e", "inject=" + fault)]
+                    run = run_pelmora(["-n", "x.rep"], self.scratch,
+                                      prefix=[STRACE, "-f", "-qq", "-o", "/dev/null"] + injected +
+                                      ["-E", "ASAN_OPTIONS=detect_leaks=0"])
+                    self.assertEqual(run.status, 0, run.stderr)
+                    self.assertEqual(run.counts(), (1, 1, 0, 0, 0))
+                    self.assertEqual(self.read("x.rep1.ydk"), OLD)
+                    self.assertDecks(decks_of("x.rep", "two", [2]))
+                    self.assertEqual(temp_files_below(self.scratch), [])
+                finally:
+                    self.tearDown()
+
+
 class ModeTest(ScratchTestCase):
     def test_a_replaced_deck_file_keeps_its_mode(self):
         self.place({"a.rep": "two", "a.rep1.ydk": b"old", "a.rep2.ydk": b"old"})

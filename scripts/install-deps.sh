@@ -15,6 +15,7 @@ packages=(
     python3 python3-pefile imagemagick zip unzip e2fsprogs time
     emscripten chromium chromium-driver python3-selenium
     lintian bash-completion zsh fish
+    clang-format black python3-flake8
 )
 # The page's build needs node and npm; where another node is installed, Debian's would conflict.
 command -v node >/dev/null || packages+=(nodejs)

@@ -63,8 +63,9 @@ def make_replays(make_replay, work):
     kinds = []
     for i in range(10):
         kinds.append(os.path.join(work, "t%d.rep" % i))
-        subprocess.run([make_replay, "--turns", str(4096 * (i + 1)), "--seed", str(i), kinds[-1]],
-                       check=True)
+        subprocess.run(
+            [make_replay, "--turns", str(4096 * (i + 1)), "--seed", str(i), kinds[-1]], check=True
+        )
     replays = os.path.join(work, "replays")
     os.makedirs(replays)
     for i in range(1000):
@@ -80,8 +81,15 @@ def disk_figures(pelmora, jobs, replays, work, shm):
         return lambda: [[pelmora, "-q", "-j", jobs, "-o", tempfile.mkdtemp(dir=base), replays]]
 
     def script():
-        return [[sys.executable, "-B", os.path.join(HERE, "write_decks.py"),
-                 tempfile.mkdtemp(dir=disk_out), replays]]
+        return [
+            [
+                sys.executable,
+                "-B",
+                os.path.join(HERE, "write_decks.py"),
+                tempfile.mkdtemp(dir=disk_out),
+                replays,
+            ]
+        ]
 
     print("disk: %s; tmpfs: %s; -j %s; %d runs each" % (disk_out, shm, jobs, RUNS))
     if shm:
@@ -127,8 +135,10 @@ def claims_figure(pelmora, jobs, light, work):
         peaks[count] = statistics.median(timed(command)[1] for _ in range(3))
         shutil.rmtree(root)
     more = (peaks[200000] - peaks[20000]) * 1024 / 180000
-    print("cli claims peak %.0f bytes a replay more (%d KiB against %d KiB)"
-          % (more, peaks[200000], peaks[20000]))
+    print(
+        "cli claims peak %.0f bytes a replay more (%d KiB against %d KiB)"
+        % (more, peaks[200000], peaks[20000])
+    )
 
 
 def main():
@@ -139,8 +149,11 @@ def main():
     work = os.path.join(tree, "bench-cli-disk")
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    shm = tempfile.mkdtemp(prefix="pelmora-bench-", dir="/dev/shm") if os.path.isdir(
-        "/dev/shm") else None
+    shm = (
+        tempfile.mkdtemp(prefix="pelmora-bench-", dir="/dev/shm")
+        if os.path.isdir("/dev/shm")
+        else None
+    )
     try:
         replays, kinds = make_replays(make_replay, work)
         disk_figures(pelmora, jobs, replays, work, shm)

@@ -15,27 +15,32 @@ FOUR_DECKS = 0x20
 
 
 def unpack_body(data):
-    flags, = struct.unpack_from("<I", data, 8)
-    body_size, = struct.unpack_from("<I", data, 16)
+    (flags,) = struct.unpack_from("<I", data, 8)
+    (body_size,) = struct.unpack_from("<I", data, 16)
     props = data[24]
-    dict_size, = struct.unpack_from("<I", data, 25)
+    (dict_size,) = struct.unpack_from("<I", data, 25)
     lc, rest = props % 9, props // 9
-    lzma1 = {"id": lzma.FILTER_LZMA1, "lc": lc, "lp": rest % 5, "pb": rest // 5,
-             "dict_size": dict_size}
+    lzma1 = {
+        "id": lzma.FILTER_LZMA1,
+        "lc": lc,
+        "lp": rest % 5,
+        "pb": rest // 5,
+        "dict_size": dict_size,
+    }
     decoder = lzma.LZMADecompressor(format=lzma.FORMAT_RAW, filters=[lzma1])
     return flags, decoder.decompress(data[HEADER_SIZE:], max_length=body_size)
 
 
 def deck_texts(flags, body):
     lead = 160 if flags & WIDE_LEAD else 80
-    options, = struct.unpack_from("<I", body, lead + 12)
+    (options,) = struct.unpack_from("<I", body, lead + 12)
     at = lead + 16
     texts = []
     for _ in range(4 if options & FOUR_DECKS else 2):
-        main_count, = struct.unpack_from("<I", body, at)
+        (main_count,) = struct.unpack_from("<I", body, at)
         main = struct.unpack_from("<%dI" % main_count, body, at + 4)
         at += 4 + 4 * main_count
-        extra_count, = struct.unpack_from("<I", body, at)
+        (extra_count,) = struct.unpack_from("<I", body, at)
         extra = struct.unpack_from("<%dI" % extra_count, body, at + 4)
         at += 4 + 4 * extra_count
         lines = ["#created by Pelmora(Lunzetta)", "#main"] + [str(code) for code in main]

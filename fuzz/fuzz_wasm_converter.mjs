@@ -20,11 +20,26 @@ const seconds = Number(secondsArgument);
 const fromProject = createRequire(path.join(path.resolve(project), 'package.json'));
 const { createConverter } = await import(pathToFileURL(fromProject.resolve('pelmora')));
 
-const OUTCOMES = ['converted', 'damaged', 'not-a-replay', 'short-body', 'too-large',
-    'write-failed'];
+const OUTCOMES = [
+    'converted',
+    'damaged',
+    'not-a-replay',
+    'short-body',
+    'too-large',
+    'write-failed',
+];
 const REASONS = ['body-limit', 'deck-limit', 'body-memory', 'decoder-memory', 'file-memory'];
-const KEYS = ['outcome', 'declaredBodyBytes', 'unpackedBodyBytes', 'declaredDecks', 'decks',
-    'tooLarge', 'message'].sort().join();
+const KEYS = [
+    'outcome',
+    'declaredBodyBytes',
+    'unpackedBodyBytes',
+    'declaredDecks',
+    'decks',
+    'tooLarge',
+    'message',
+]
+    .sort()
+    .join();
 const DECK_KEYS = ['number', 'main', 'extra', 'text', 'state', 'message'].sort().join();
 const MIB = 1024 * 1024;
 // Small, so that bodies the header declares run the memory out within a few calls.
@@ -42,8 +57,11 @@ function random(n) {
 }
 const pick = (list) => list[random(list.length)];
 
-const seeds = corpora.flatMap((folder) => readdirSync(folder).sort()
-    .map((name) => new Uint8Array(readFileSync(path.join(folder, name)))));
+const seeds = corpora.flatMap((folder) =>
+    readdirSync(folder)
+        .sort()
+        .map((name) => new Uint8Array(readFileSync(path.join(folder, name)))),
+);
 if (!seeds.length) {
     console.error('fuzz_wasm_converter: the corpus is empty');
     process.exit(2);
@@ -56,8 +74,14 @@ function setWord(bytes, at, value) {
 }
 
 const MUTATIONS = [
-    (b) => { if (b.length) b[random(b.length)] ^= 1 << random(8); return b; },
-    (b) => { if (b.length) b[random(b.length)] = pick([0, 0xff, 0x7f, 0x80, random(256)]); return b; },
+    (b) => {
+        if (b.length) b[random(b.length)] ^= 1 << random(8);
+        return b;
+    },
+    (b) => {
+        if (b.length) b[random(b.length)] = pick([0, 0xff, 0x7f, 0x80, random(256)]);
+        return b;
+    },
     (b) => b.subarray(0, random(b.length + 1)).slice(),
     (b) => {
         const at = random(b.length + 1);
@@ -69,13 +93,37 @@ const MUTATIONS = [
         return Uint8Array.from([...b.subarray(0, at), ...b.subarray(at + 1 + random(32))]);
     },
     (b) => {
-        setWord(b, 16, pick([0, 1, 80, 96, 200, PROBE_SIZE, PROBE_SIZE + 1, MIB, 256 * MIB,
-            0xffffffff, random(0xffffffff)]));
+        setWord(
+            b,
+            16,
+            pick([
+                0,
+                1,
+                80,
+                96,
+                200,
+                PROBE_SIZE,
+                PROBE_SIZE + 1,
+                MIB,
+                256 * MIB,
+                0xffffffff,
+                random(0xffffffff),
+            ]),
+        );
         return b;
     },
-    (b) => { if (b.length > 24) b[24] = random(256); return b; },
-    (b) => { setWord(b, 25, pick([0, 4096, 1 << 16, 1 << 24, 0xffffffff])); return b; },
-    (b) => { setWord(b, 8, random(4)); return b; },
+    (b) => {
+        if (b.length > 24) b[24] = random(256);
+        return b;
+    },
+    (b) => {
+        setWord(b, 25, pick([0, 4096, 1 << 16, 1 << 24, 0xffffffff]));
+        return b;
+    },
+    (b) => {
+        setWord(b, 8, random(4));
+        return b;
+    },
     (b) => {
         const other = pick(seeds);
         const at = random(b.length + 1);
@@ -99,20 +147,29 @@ function wrap(bytes, kind) {
         return buffer;
     };
     switch (kind) {
-    case 0: return bytes.slice();
-    case 1: return Buffer.from(bytes);
-    case 2: return bytes.slice().buffer;
-    case 3: return new DataView(inLarger(3), 3, bytes.length);
-    case 4: return new Uint8Array(inLarger(7), 7, bytes.length);
-    case 5: {
-        const shared = new SharedArrayBuffer(bytes.length);
-        new Uint8Array(shared).set(bytes);
-        return shared;
-    }
-    case 6: return bytes.length % 2 ? new Int8Array(inLarger(1), 1, bytes.length)
-        : new Uint16Array(inLarger(8), 8, bytes.length / 2);
-    default: return bytes.length % 8 ? new Uint8ClampedArray(bytes)
-        : new Float64Array(inLarger(16), 16, bytes.length / 8);
+        case 0:
+            return bytes.slice();
+        case 1:
+            return Buffer.from(bytes);
+        case 2:
+            return bytes.slice().buffer;
+        case 3:
+            return new DataView(inLarger(3), 3, bytes.length);
+        case 4:
+            return new Uint8Array(inLarger(7), 7, bytes.length);
+        case 5: {
+            const shared = new SharedArrayBuffer(bytes.length);
+            new Uint8Array(shared).set(bytes);
+            return shared;
+        }
+        case 6:
+            return bytes.length % 2
+                ? new Int8Array(inLarger(1), 1, bytes.length)
+                : new Uint16Array(inLarger(8), 8, bytes.length / 2);
+        default:
+            return bytes.length % 8
+                ? new Uint8ClampedArray(bytes)
+                : new Float64Array(inLarger(16), 16, bytes.length / 8);
     }
 }
 const KINDS = 8;
@@ -122,19 +179,38 @@ const GOOD_OPTIONS = [
     () => ({}),
     () => ({ maxBodySize: pick([0, 1, 1024, PROBE_SIZE, MIB, 256 * MIB, 0xffffffff]) }),
     () => ({ maxDeckSize: pick([0, 46, 100, 4096, 0xffffffff]) }),
-    () => ({ maxBodySize: pick([200, MIB]), maxDeckSize: pick([60, 1000]), }),
+    () => ({ maxBodySize: pick([200, MIB]), maxDeckSize: pick([60, 1000]) }),
 ];
-const BAD_OPTIONS = [null, 7, 'big', [], { maxBodySize: -1 }, { maxBodySize: 1.5 },
-    { maxBodySize: 2 ** 32 }, { maxBodySize: NaN }, { maxBodySize: '1' }, { maxDeckSize: null },
-    { maxDeckSize: 10n }, { maxBodysize: 1 }];
+const BAD_OPTIONS = [
+    null,
+    7,
+    'big',
+    [],
+    { maxBodySize: -1 },
+    { maxBodySize: 1.5 },
+    { maxBodySize: 2 ** 32 },
+    { maxBodySize: NaN },
+    { maxBodySize: '1' },
+    { maxDeckSize: null },
+    { maxDeckSize: 10n },
+    { maxBodysize: 1 },
+];
 function detached() {
     const buffer = new ArrayBuffer(64);
     const view = new Uint8Array(buffer, 8);
     structuredClone(buffer, { transfer: [buffer] });
     return pick([buffer, view]);
 }
-const BAD_BYTES = [() => 'replay', () => 42, () => null, () => undefined, () => [1, 2, 3],
-    () => ({ length: 0 }), () => new Blob([]), detached];
+const BAD_BYTES = [
+    () => 'replay',
+    () => 42,
+    () => null,
+    () => undefined,
+    () => [1, 2, 3],
+    () => ({ length: 0 }),
+    () => new Blob([]),
+    detached,
+];
 
 class Finding extends Error {}
 function check(condition, what) {
@@ -156,62 +232,96 @@ function deckText(deck) {
 }
 
 function ownArray(array, Type) {
-    return array instanceof Type && array.byteOffset === 0 &&
-        array.buffer.byteLength === array.byteLength && !(array.buffer instanceof SharedArrayBuffer);
+    return (
+        array instanceof Type &&
+        array.byteOffset === 0 &&
+        array.buffer.byteLength === array.byteLength &&
+        !(array.buffer instanceof SharedArrayBuffer)
+    );
 }
 
 function checkResult(result, bytes, options = {}) {
     check(Object.keys(result).sort().join() === KEYS, 'the result has other fields');
     check(OUTCOMES.includes(result.outcome), `no such outcome ${result.outcome}`);
-    check((result.tooLarge === null) === (result.outcome !== 'too-large') &&
-        (result.tooLarge === null || REASONS.includes(result.tooLarge)), 'the reason is wrong');
-    check((result.message === null) === (result.outcome === 'converted') &&
-        (result.message === null || (typeof result.message === 'string' && result.message !== '' &&
-            !/[\n\r]/.test(result.message))), 'the message is not one line');
+    check(
+        (result.tooLarge === null) === (result.outcome !== 'too-large') &&
+            (result.tooLarge === null || REASONS.includes(result.tooLarge)),
+        'the reason is wrong',
+    );
+    check(
+        (result.message === null) === (result.outcome === 'converted') &&
+            (result.message === null ||
+                (typeof result.message === 'string' &&
+                    result.message !== '' &&
+                    !/[\n\r]/.test(result.message))),
+        'the message is not one line',
+    );
     check(Array.isArray(result.decks), 'the decks are no array');
     if (result.tooLarge === 'file-memory') {
-        check(result.declaredBodyBytes === null && result.unpackedBodyBytes === null &&
-            result.declaredDecks === null && result.decks.length === 0, 'nothing is read of a file');
+        check(
+            result.declaredBodyBytes === null &&
+                result.unpackedBodyBytes === null &&
+                result.declaredDecks === null &&
+                result.decks.length === 0,
+            'nothing is read of a file',
+        );
         return;
     }
-    check(result.declaredBodyBytes === headerBodySize(bytes), 'the body size is not the header\'s');
-    check(Number.isInteger(result.unpackedBodyBytes) &&
-        result.unpackedBodyBytes <= result.declaredBodyBytes, 'more unpacked than declared');
+    check(result.declaredBodyBytes === headerBodySize(bytes), "the body size is not the header's");
+    check(
+        Number.isInteger(result.unpackedBodyBytes) &&
+            result.unpackedBodyBytes <= result.declaredBodyBytes,
+        'more unpacked than declared',
+    );
     check([0, 2, 4].includes(result.declaredDecks), 'the deck count is not 0, 2 or 4');
     check(result.decks.length <= result.declaredDecks, 'more decks than declared');
-    check(result.outcome !== 'converted' || result.decks.length === result.declaredDecks,
-        'converted with decks missing');
+    check(
+        result.outcome !== 'converted' || result.decks.length === result.declaredDecks,
+        'converted with decks missing',
+    );
     const maxBodySize = options.maxBodySize ?? 256 * MIB;
-    check(result.declaredBodyBytes <= maxBodySize ||
-        ['too-large', 'not-a-replay', 'damaged'].includes(result.outcome),
-    'a body over the limit was read');
+    check(
+        result.declaredBodyBytes <= maxBodySize ||
+            ['too-large', 'not-a-replay', 'damaged'].includes(result.outcome),
+        'a body over the limit was read',
+    );
     let codeBytes = 0;
     let textBytes = 0;
     result.decks.forEach((deck, i) => {
         check(Object.keys(deck).sort().join() === DECK_KEYS, 'a deck has other fields');
         check(deck.number === i + 1, 'the decks are not numbered in order');
-        check(ownArray(deck.main, Uint32Array) && ownArray(deck.extra, Uint32Array) &&
-            deck.main.buffer !== deck.extra.buffer, 'the codes are not copies of their own');
+        check(
+            ownArray(deck.main, Uint32Array) &&
+                ownArray(deck.extra, Uint32Array) &&
+                deck.main.buffer !== deck.extra.buffer,
+            'the codes are not copies of their own',
+        );
         codeBytes += 4 * (deck.main.length + deck.extra.length + 2);
         if (deck.text === null) {
-            check(deck.state === 'write-failed' && typeof deck.message === 'string',
-                'an unmade deck says nothing');
+            check(
+                deck.state === 'write-failed' && typeof deck.message === 'string',
+                'an unmade deck says nothing',
+            );
             return;
         }
         check(deck.state === 'made' && deck.message === null, 'a made deck is not said so');
         check(ownArray(deck.text, Uint8Array), 'the text is not a copy of its own');
-        check(Buffer.from(deck.text).toString('latin1') === deckText(deck),
-            'the text does not hold the codes');
+        check(
+            Buffer.from(deck.text).toString('latin1') === deckText(deck),
+            'the text does not hold the codes',
+        );
         textBytes += deck.text.length;
     });
     check(codeBytes <= result.unpackedBodyBytes, 'the decks are larger than the body');
-    check(result.outcome === 'too-large' || textBytes <= (options.maxDeckSize ?? 4 * MIB),
-        'the deck texts pass the limit');
+    check(
+        result.outcome === 'too-large' || textBytes <= (options.maxDeckSize ?? 4 * MIB),
+        'the deck texts pass the limit',
+    );
 }
 
 // What a result held, as plain values, to find it changed by a later call.
-const snapshot = (result) => JSON.stringify(result, (key, value) =>
-    ArrayBuffer.isView(value) ? Array.from(value) : value);
+const snapshot = (result) =>
+    JSON.stringify(result, (key, value) => (ArrayBuffer.isView(value) ? Array.from(value) : value));
 
 const converter = await createConverter({ maxMemory: MAX_MEMORY });
 const inUse = converter.testOnlyBytesInUse();
@@ -240,7 +350,7 @@ function call(bytes, value, options, bad) {
         return `${converter.testOnlyBytesInUse() - inUse} bytes left in use`;
     }
     if (!before.equals(Buffer.from(bytes))) {
-        return 'the caller\'s bytes changed';
+        return "the caller's bytes changed";
     }
     if (previous && snapshot(previous.result) !== previous.held) {
         return 'the result before changed';
@@ -291,5 +401,7 @@ while (performance.now() - start < seconds * 1000) {
     mutated++;
 }
 const elapsed = (performance.now() - start) / 1000;
-console.log(`fuzz wasm_converter: ${replayed} calls replayed the corpus; ${mutated} executions` +
-    ` in ${seconds} s (${elapsed > 0 ? Math.round(mutated / elapsed) : 0}/s)`);
+console.log(
+    `fuzz wasm_converter: ${replayed} calls replayed the corpus; ${mutated} executions` +
+        ` in ${seconds} s (${elapsed > 0 ? Math.round(mutated / elapsed) : 0}/s)`,
+);

@@ -13,12 +13,14 @@ const entry = {
 
 export function createConverter(options) {
     return startConverter(options, async (wasm) =>
-        instantiateOptions(await coreFile(wasm, entry, 'createConverter'), 'createConverter'));
+        instantiateOptions(await coreFile(wasm, entry, 'createConverter'), 'createConverter'),
+    );
 }
 
 function startWorker() {
-    const worker = new Worker(new URL('./pool_worker_browser.js', import.meta.url),
-        { type: 'module' });
+    const worker = new Worker(new URL('./pool_worker_browser.js', import.meta.url), {
+        type: 'module',
+    });
     return {
         post: (message, transfer) => worker.postMessage(message, transfer),
         listen(onMessage, onFailure) {
@@ -33,6 +35,9 @@ function startWorker() {
 }
 
 export function createConverterPool(options) {
-    return startPool(options,
-        { entry, startWorker, processors: globalThis.navigator?.hardwareConcurrency || 1 });
+    return startPool(options, {
+        entry,
+        startWorker,
+        processors: globalThis.navigator?.hardwareConcurrency || 1,
+    });
 }

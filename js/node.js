@@ -16,14 +16,16 @@ const entry = {
     defaultFile: () => new URL('./pelmora.wasm', import.meta.url),
     read(file) {
         const url = file instanceof URL ? file : URL.canParse(file) ? new URL(file) : null;
-        return url !== null && FETCHED.includes(url.protocol) ? fetch(url)
+        return url !== null && FETCHED.includes(url.protocol)
+            ? fetch(url)
             : readFile(url !== null && url.protocol === 'file:' ? url : file);
     },
 };
 
 export function createConverter(options) {
     return startConverter(options, async (wasm) =>
-        instantiateOptions(await coreFile(wasm, entry, 'createConverter'), 'createConverter'));
+        instantiateOptions(await coreFile(wasm, entry, 'createConverter'), 'createConverter'),
+    );
 }
 
 function startWorker() {
@@ -33,14 +35,16 @@ function startWorker() {
         listen(onMessage, onFailure) {
             worker.on('message', onMessage);
             worker.on('error', onFailure);
-            worker.on('exit', (code) => onFailure(new Error(`the worker exited with code ${code}`)));
+            worker.on('exit', (code) =>
+                onFailure(new Error(`the worker exited with code ${code}`)),
+            );
         },
         end: () => worker.terminate(),
     };
 }
 
 export function createConverterPool(options) {
-    const processors = typeof availableParallelism === 'function' ? availableParallelism()
-        : cpus().length;
+    const processors =
+        typeof availableParallelism === 'function' ? availableParallelism() : cpus().length;
     return startPool(options, { entry, startWorker, processors });
 }

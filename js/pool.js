@@ -2,7 +2,11 @@
 // order for a free worker; one that runs past the time limit is rejected with the code
 // 'timeout', and its worker is ended and replaced while the others go on.
 import {
-    checkByteCount, checkOptions, checkReadOptions, coreFile, replayBytes,
+    checkByteCount,
+    checkOptions,
+    checkReadOptions,
+    coreFile,
+    replayBytes,
 } from './converter.js';
 
 const WHERE = 'createConverterPool';
@@ -32,13 +36,16 @@ export async function startPool(options, { entry, startWorker, processors }) {
         wasm,
     } = checkOptions(options, ['size', 'maxMemory', 'timeLimit', 'wasm'], WHERE);
     if (!Number.isInteger(size) || size < 1 || size > MAX_WORKERS) {
-        throw new TypeError(`${WHERE}: size must be a whole number of workers from 1 to ` +
-            `${MAX_WORKERS}`);
+        throw new TypeError(
+            `${WHERE}: size must be a whole number of workers from 1 to ` + `${MAX_WORKERS}`,
+        );
     }
     checkByteCount(maxMemory, MIN_MEMORY, MAX_MEMORY, `${WHERE}: maxMemory`);
     if (!Number.isInteger(timeLimit) || timeLimit < 1 || timeLimit > MAX_TIME_LIMIT) {
-        throw new TypeError(`${WHERE}: timeLimit must be a whole number of milliseconds from ` +
-            `1 to ${MAX_TIME_LIMIT}`);
+        throw new TypeError(
+            `${WHERE}: timeLimit must be a whole number of milliseconds from ` +
+                `1 to ${MAX_TIME_LIMIT}`,
+        );
     }
     const core = await coreFile(wasm, entry, WHERE);
 
@@ -51,21 +58,28 @@ export async function startPool(options, { entry, startWorker, processors }) {
     function spawn() {
         const worker = { port: startWorker(), call: null, timer: null, ended: false };
         worker.ready = new Promise((resolve, reject) => {
-            worker.port.listen((message) => {
-                if (message.type === 'listening') {
-                    worker.port.post({ type: 'start', maxMemory, file: core.file,
-                        source: core.source });
-                } else if (message.type === 'ready') {
-                    resolve();
-                } else if (message.type === 'failed') {
-                    reject(new Error(message.message));
-                } else {
-                    settle(worker, message);
-                }
-            }, (error) => {
-                reject(error);
-                fail(worker, error);
-            });
+            worker.port.listen(
+                (message) => {
+                    if (message.type === 'listening') {
+                        worker.port.post({
+                            type: 'start',
+                            maxMemory,
+                            file: core.file,
+                            source: core.source,
+                        });
+                    } else if (message.type === 'ready') {
+                        resolve();
+                    } else if (message.type === 'failed') {
+                        reject(new Error(message.message));
+                    } else {
+                        settle(worker, message);
+                    }
+                },
+                (error) => {
+                    reject(error);
+                    fail(worker, error);
+                },
+            );
         });
         return worker;
     }
@@ -118,8 +132,13 @@ export async function startPool(options, { entry, startWorker, processors }) {
         const call = worker.call;
         replace(worker);
         calls.delete(call.id);
-        call.reject(poolError(`readReplay: the replay took more than the time limit of ` +
-            `${timeLimit} ms; its worker was ended`, 'timeout'));
+        call.reject(
+            poolError(
+                `readReplay: the replay took more than the time limit of ` +
+                    `${timeLimit} ms; its worker was ended`,
+                'timeout',
+            ),
+        );
         pump();
     }
 
@@ -131,19 +150,28 @@ export async function startPool(options, { entry, startWorker, processors }) {
             if (worker.call === null && !worker.ended) {
                 const call = queue.shift();
                 worker.call = call;
-                worker.ready.then(() => {
-                    if (worker.call !== call || worker.ended) {
-                        return;
-                    }
-                    worker.timer = setTimeout(() => timeOut(worker), timeLimit);
-                    worker.port.post({ id: call.id, bytes: call.bytes, options: call.options },
-                        [call.bytes.buffer]);
-                }, (error) => {
-                    worker.call = null;
-                    calls.delete(call.id);
-                    call.reject(poolError(`readReplay: no worker could start: ${error.message}`,
-                        'failed'));
-                });
+                worker.ready.then(
+                    () => {
+                        if (worker.call !== call || worker.ended) {
+                            return;
+                        }
+                        worker.timer = setTimeout(() => timeOut(worker), timeLimit);
+                        worker.port.post(
+                            { id: call.id, bytes: call.bytes, options: call.options },
+                            [call.bytes.buffer],
+                        );
+                    },
+                    (error) => {
+                        worker.call = null;
+                        calls.delete(call.id);
+                        call.reject(
+                            poolError(
+                                `readReplay: no worker could start: ${error.message}`,
+                                'failed',
+                            ),
+                        );
+                    },
+                );
             }
         }
     }
@@ -188,8 +216,9 @@ export async function startPool(options, { entry, startWorker, processors }) {
             return worker.port.end();
         });
         for (const call of calls.values()) {
-            call.reject(poolError('readReplay: the pool was closed before the replay was read',
-                'closed'));
+            call.reject(
+                poolError('readReplay: the pool was closed before the replay was read', 'closed'),
+            );
         }
         calls.clear();
         queue.length = 0;

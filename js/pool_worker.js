@@ -5,8 +5,11 @@ import { instantiateOptions, startConverter } from './converter.js';
 const WHERE = 'createConverterPool';
 
 function transferList(result) {
-    return result.decks.flatMap((deck) =>
-        [deck.main.buffer, deck.extra.buffer, ...(deck.text ? [deck.text.buffer] : [])]);
+    return result.decks.flatMap((deck) => [
+        deck.main.buffer,
+        deck.extra.buffer,
+        ...(deck.text ? [deck.text.buffer] : []),
+    ]);
 }
 
 // `post(message, transfer)` answers the pool, and `listen` is given what takes its messages.
@@ -16,9 +19,11 @@ export function serve(post, listen) {
     listen(async (message) => {
         if (message.type === 'start') {
             try {
-                converter = await startConverter({ maxMemory: message.maxMemory },
+                converter = await startConverter(
+                    { maxMemory: message.maxMemory },
                     () => instantiateOptions({ file: message.file, source: message.source }, WHERE),
-                    WHERE);
+                    WHERE,
+                );
                 post({ type: 'ready' });
             } catch (error) {
                 post({ type: 'failed', message: error.message });

@@ -3,5 +3,7 @@ import { parentPort } from 'node:worker_threads';
 
 import { serve } from './pool_worker.js';
 
-serve((message, transfer) => parentPort.postMessage(message, transfer),
-    (handle) => parentPort.on('message', handle));
+serve(
+    (message, transfer) => parentPort.postMessage(message, transfer),
+    (handle) => parentPort.on('message', handle),
+);

@@ -45,8 +45,9 @@ COLOURS = {  # red, green, blue
 def image_bytes():
     """The icon image: BITMAPINFOHEADER, colour rows, then the AND mask, both bottom-up."""
     # The height counts the colour bitmap and the mask together.
-    header = struct.pack("<IiiHHIIiiII", BITMAPINFOHEADER_SIZE, SIZE, 2 * SIZE, 1,
-                         BITS_PER_PIXEL, 0, 0, 0, 0, 0, 0)
+    header = struct.pack(
+        "<IiiHHIIiiII", BITMAPINFOHEADER_SIZE, SIZE, 2 * SIZE, 1, BITS_PER_PIXEL, 0, 0, 0, 0, 0, 0
+    )
     colour = bytearray()
     mask = bytearray()
     for row in reversed(PICTURE):
@@ -65,8 +66,9 @@ def icon_file_bytes():
     image = image_bytes()
     directory = struct.pack("<HHH", 0, 1, 1)
     entry_size = 16
-    entry = struct.pack("<BBBBHHII", SIZE, SIZE, 0, 0, 1, BITS_PER_PIXEL, len(image),
-                        len(directory) + entry_size)
+    entry = struct.pack(
+        "<BBBBHHII", SIZE, SIZE, 0, 0, 1, BITS_PER_PIXEL, len(image), len(directory) + entry_size
+    )
     return directory + entry + image
 
 
@@ -85,16 +87,25 @@ def png_file_bytes(size):
             line += bytes((*COLOURS[letter], alpha)) * scale
         rows += bytes(line) * scale
     header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) +
-            png_chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + png_chunk(b"IEND", b""))
+    return (
+        b"\x89PNG\r\n\x1a\n"
+        + png_chunk(b"IHDR", header)
+        + png_chunk(b"IDAT", zlib.compress(bytes(rows), 9))
+        + png_chunk(b"IEND", b"")
+    )
 
 
 def main():
     assert all(len(row) == SIZE for row in PICTURE) and len(PICTURE) == SIZE
     if len(sys.argv) == 2 and sys.argv[1].endswith(".ico"):
         data = icon_file_bytes()
-    elif len(sys.argv) == 3 and sys.argv[1].endswith(".png") and sys.argv[2].isdigit() and \
-            int(sys.argv[2]) % SIZE == 0 and int(sys.argv[2]) > 0:
+    elif (
+        len(sys.argv) == 3
+        and sys.argv[1].endswith(".png")
+        and sys.argv[2].isdigit()
+        and int(sys.argv[2]) % SIZE == 0
+        and int(sys.argv[2]) > 0
+    ):
         data = png_file_bytes(int(sys.argv[2]))
     else:
         sys.exit(__doc__)

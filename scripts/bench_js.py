@@ -28,8 +28,9 @@ def write_replays(make_replay, folder):
     distinct = []
     for seed in range(1, SEEDS + 1):
         made = folder / f"seed{seed}"
-        subprocess.run([make_replay, "--seed", str(seed), "--turns", str(TURNS_BYTES), made],
-                       check=True)
+        subprocess.run(
+            [make_replay, "--seed", str(seed), "--turns", str(TURNS_BYTES), made], check=True
+        )
         distinct.append(made.read_bytes())
         made.unlink()
     paths = [folder / f"replay{i:04}.rep" for i in range(REPLAYS)]
@@ -60,9 +61,11 @@ def main():
         script = tree / "tests/js/scratch/examples/convert-files.mjs"
         timings = {
             "node convert-files.mjs": median_milliseconds(
-                ["node", str(script)] + [str(path) for path in replays]),
+                ["node", str(script)] + [str(path) for path in replays]
+            ),
             "pelmora -j 1": median_milliseconds(
-                [str(tree / "cli/pelmora"), "-q", "-j", "1", str(work / "native")]),
+                [str(tree / "cli/pelmora"), "-q", "-j", "1", str(work / "native")]
+            ),
         }
     finally:
         shutil.rmtree(work, ignore_errors=True)

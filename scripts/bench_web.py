@@ -133,8 +133,9 @@ def make_replays(make_replay, folder, count, turns):
     distinct = []
     for seed in range(DISTINCT):
         path = folder / f"distinct{seed}.bin"
-        subprocess.run([make_replay, "--seed", str(seed + 1), "--turns", str(turns), path],
-                       check=True)
+        subprocess.run(
+            [make_replay, "--seed", str(seed + 1), "--turns", str(turns), path], check=True
+        )
         distinct.append(path)
     replays = []
     for i in range(count):
@@ -154,10 +155,14 @@ def page_milliseconds(browser, replays, watch=False):
         browser.driver.execute_script(WATCH_SCRIPT)
     browser.pick(replays)
     browser.wait_for_rows(len(replays), filled=False)
-    seen = browser.driver.execute_script("window.bench && (window.bench.stop = true); "
-                                         "return window.bench || null")
-    milliseconds = float(browser.driver.execute_script(
-        "return document.getElementById('batch').dataset.lastBatchMilliseconds"))
+    seen = browser.driver.execute_script(
+        "window.bench && (window.bench.stop = true); " "return window.bench || null"
+    )
+    milliseconds = float(
+        browser.driver.execute_script(
+            "return document.getElementById('batch').dataset.lastBatchMilliseconds"
+        )
+    )
     return milliseconds, seen
 
 
@@ -180,8 +185,9 @@ def zip_figures(browser):
     started = time.perf_counter()
     browser.driver.execute_script("document.getElementById('download-all').click()")
     saved = browser.download_dir / "pelmora-decks.zip"
-    browser.wait_for(lambda: saved.exists() and not list(browser.download_dir.glob("*.crdownload")),
-                     "the zip")
+    browser.wait_for(
+        lambda: saved.exists() and not list(browser.download_dir.glob("*.crdownload")), "the zip"
+    )
     milliseconds = 1000 * (time.perf_counter() - started)
     browser.wait_for(browser.idle, "the page")
     seen = browser.driver.execute_script("window.bench.stop = true; return window.bench")
@@ -240,10 +246,12 @@ def in_place_milliseconds(browser, count):
     browser.wait_for_rows(0, filled=False)
     started = driver.execute_script(
         "const now = performance.now(); "
-        "document.getElementById('convert-in-place').click(); return now")
+        "document.getElementById('convert-in-place').click(); return now"
+    )
     browser.wait_for_rows(count, filled=False)
-    ended = float(driver.execute_script(
-        "return document.getElementById('batch').dataset.lastBatchEndedAt"))
+    ended = float(
+        driver.execute_script("return document.getElementById('batch').dataset.lastBatchEndedAt")
+    )
     return ended - started
 
 
@@ -270,10 +278,11 @@ def main():
     server = PageServer()
     lines = []
     try:
-        sets = {"64KiB": make_replays(CONFIG["make_replay"], work / "64KiB", 1000, 64 * 1024),
-                "5000": make_replays(CONFIG["make_replay"], work / "5000", 5000, 64 * 1024),
-                "5000 small": make_replays(CONFIG["make_replay"], work / "5000 small", 5000,
-                                           4000)}
+        sets = {
+            "64KiB": make_replays(CONFIG["make_replay"], work / "64KiB", 1000, 64 * 1024),
+            "5000": make_replays(CONFIG["make_replay"], work / "5000", 5000, 64 * 1024),
+            "5000 small": make_replays(CONFIG["make_replay"], work / "5000 small", 5000, 4000),
+        }
         for name in sets:
             shutil.copytree(work / name, work / f"{name}.native")
 
@@ -281,20 +290,24 @@ def main():
         try:
             browser.open()
             workers = int(browser.driver.execute_script("return document.body.dataset.workers"))
-            budget = int(browser.driver.execute_script(
-                "return document.body.dataset.memoryBudget"))
+            budget = int(browser.driver.execute_script("return document.body.dataset.memoryBudget"))
             web_64 = median_ms(lambda: page_milliseconds(browser, sets["64KiB"])[0], RUNS)
             web_5000 = median_ms(lambda: page_milliseconds(browser, sets["5000"])[0], BATCH_RUNS)
-            batches = [page_milliseconds(browser, sets["5000 small"], watch=True)
-                       for _ in range(BATCH_RUNS + 1)][1:]
+            batches = [
+                page_milliseconds(browser, sets["5000 small"], watch=True)
+                for _ in range(BATCH_RUNS + 1)
+            ][1:]
             web_small = statistics.median(ms for ms, _ in batches)
             longest_task = max(seen["longestTask"] for _, seen in batches)
             picker_task = max(seen["pickerTask"] for _, seen in batches)
             longest_gap = max(seen["longestGap"] for _, seen in batches)
-            switches = [browser.driver.execute_async_script(SWITCH_SCRIPT, language, tag)
-                        for language, tag in (("zh", "zh-Hans"), ("en", "en")) * 2]
-            distinct = [base64.b64encode(path.read_bytes()).decode()
-                        for path in sets["64KiB"][:DISTINCT]]
+            switches = [
+                browser.driver.execute_async_script(SWITCH_SCRIPT, language, tag)
+                for language, tag in (("zh", "zh-Hans"), ("en", "en")) * 2
+            ]
+            distinct = [
+                base64.b64encode(path.read_bytes()).decode() for path in sets["64KiB"][:DISTINCT]
+            ]
             browser.driver.execute_async_script(FILL_IN_PLACE_SCRIPT, distinct, 1000)
             web_in_place = median_ms(lambda: in_place_milliseconds(browser, 1000), RUNS)
         finally:
@@ -304,8 +317,15 @@ def main():
         bombs = work / "bombs"
         bombs.mkdir()
         for i in range(BOMBS):
-            subprocess.run([CONFIG["write_page_fixtures"], "--zero-deck", str(BOMB_CODES),
-                            bombs / f"bomb{i}.rep"], check=True)
+            subprocess.run(
+                [
+                    CONFIG["write_page_fixtures"],
+                    "--zero-deck",
+                    str(BOMB_CODES),
+                    bombs / f"bomb{i}.rep",
+                ],
+                check=True,
+            )
         browser = PageBrowser(server, work)
         try:
             browser.open()
@@ -320,12 +340,15 @@ def main():
         scale_lines = scale_figures(CONFIG, server, work, PageBrowser)
 
         command = [str(pelmora), "-q", "-j", str(workers)]
-        native_64 = median_ms(lambda: native_milliseconds(command + [str(work / "64KiB.native")]),
-                              RUNS)
+        native_64 = median_ms(
+            lambda: native_milliseconds(command + [str(work / "64KiB.native")]), RUNS
+        )
         native_5000 = median_ms(
-            lambda: native_milliseconds(command + [str(work / "5000.native")]), BATCH_RUNS)
+            lambda: native_milliseconds(command + [str(work / "5000.native")]), BATCH_RUNS
+        )
         native_small = median_ms(
-            lambda: native_milliseconds(command + [str(work / "5000 small.native")]), BATCH_RUNS)
+            lambda: native_milliseconds(command + [str(work / "5000 small.native")]), BATCH_RUNS
+        )
     finally:
         server.close()
         shutil.rmtree(work, ignore_errors=True)

@@ -21,8 +21,7 @@ import sys
 import urllib.parse
 from pathlib import Path
 
-META_POLICY = re.compile(
-    r'<meta http-equiv="Content-Security-Policy" content="([^"]+)">')
+META_POLICY = re.compile(r'<meta http-equiv="Content-Security-Policy" content="([^"]+)">')
 IDLE_SECONDS = 10
 INDEX = "index.html"
 

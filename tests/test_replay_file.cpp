@@ -118,8 +118,8 @@ TEST(UnpackReplayBody, ReportsAFailureWithTheGoodBytesWithoutShowingIt) {
         producedAnswer = c.produced;
         ReplayHeader header;
         UnpackedBody unpacked;
-        std::string said =
-            CaptureStderr([&] { unpacked = UnpackReplayBody(buffer.data(), 64, NO_BODY_LIMIT, &header); });
+        std::string said = CaptureStderr(
+            [&] { unpacked = UnpackReplayBody(buffer.data(), 64, NO_BODY_LIMIT, &header); });
         ASSERT_NE(unpacked.body, nullptr);
         EXPECT_EQ(unpacked.body[c.good - 1], 0x5A);
         TaskFree(unpacked.body);

@@ -118,15 +118,16 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
                 bytesHeld += bytes;
                 firstChunks += job.roomy ? 0 : bytes;
             },
-            room: (bytes) => new Promise((resolve) => {
-                // A read of before a stop is left waiting, and so goes no further.
-                if (started !== epoch) {
-                    return;
-                }
-                const later = asking.findIndex((ask) => ask.job.index > job.index);
-                asking.splice(later === -1 ? asking.length : later, 0, { job, bytes, resolve });
-                giveRoom();
-            }),
+            room: (bytes) =>
+                new Promise((resolve) => {
+                    // A read of before a stop is left waiting, and so goes no further.
+                    if (started !== epoch) {
+                        return;
+                    }
+                    const later = asking.findIndex((ask) => ask.job.index > job.index);
+                    asking.splice(later === -1 ? asking.length : later, 0, { job, bytes, resolve });
+                    giveRoom();
+                }),
         };
         fileBytes(job.file, FILE_SIZE_CAP, hold).then((bytes) => {
             if (started !== epoch) {
@@ -167,8 +168,12 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
     function readAhead() {
         while (pending.length) {
             const held = reading + read.length;
-            if (held > 0 && (held >= READS_AHEAD || bytesHeld >= BYTES_AHEAD ||
-                             pending[0].index >= nextResult + ORDER_WINDOW)) {
+            if (
+                held > 0 &&
+                (held >= READS_AHEAD ||
+                    bytesHeld >= BYTES_AHEAD ||
+                    pending[0].index >= nextResult + ORDER_WINDOW)
+            ) {
                 break;
             }
             startRead(pending.shift());
@@ -218,28 +223,44 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
             // Its bytes are part of its need: the rest of what is held is not.
             const others = bytesHeld - job.bytes.byteLength;
             const ceiling = budget - posted - others - size * freshMemory;
-            const mode = job.needs.bodyNeed <= ceiling ? 'body'
-                : job.needs.probeNeed <= ceiling ? 'probe' : null;
+            const mode =
+                job.needs.bodyNeed <= ceiling
+                    ? 'body'
+                    : job.needs.probeNeed <= ceiling
+                      ? 'probe'
+                      : null;
             if (!mode) {
                 waiting.shift();
                 bytesHeld -= job.bytes.byteLength;
-                done.set(job.index, { index: job.index, state: TOO_LARGE, tooLarge: 'budget',
-                    limit: budget, declaredBodySize: job.needs.declaredBodySize,
-                    producedBodySize: 0, declaredDeckCount: 0, decks: [] });
+                done.set(job.index, {
+                    index: job.index,
+                    state: TOO_LARGE,
+                    tooLarge: 'budget',
+                    limit: budget,
+                    declaredBodySize: job.needs.declaredBodySize,
+                    producedBodySize: 0,
+                    declaredDeckCount: 0,
+                    decks: [],
+                });
                 continue;
             }
             const need = mode === 'body' ? job.needs.bodyNeed : job.needs.probeNeed;
             const idle = workers.filter((w) => w.ready && inHand(w) === 0);
-            const room = idle.find((w) =>
-                used() - job.bytes.byteLength - claimOf(w) + w.memory + need <= budget);
+            const room = idle.find(
+                (w) => used() - job.bytes.byteLength - claimOf(w) + w.memory + need <= budget,
+            );
             if (room) {
                 waiting.shift();
                 bytesHeld -= job.bytes.byteLength;
-                hand(room, [{ index: job.index, bytes: job.bytes, mode, placed: true }],
-                    room.memory + need);
+                hand(
+                    room,
+                    [{ index: job.index, bytes: job.bytes, mode, placed: true }],
+                    room.memory + need,
+                );
                 continue;
             }
-            const grown = idle.filter((w) => w.memory > freshMemory)
+            const grown = idle
+                .filter((w) => w.memory > freshMemory)
                 .sort((a, b) => b.memory - a.memory)[0];
             if (grown) {
                 replace(grown);
@@ -256,8 +277,13 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
         }
         // The worker with the fewest in hand gets the next, so that all of them end together.
         while (read.length) {
-            const w = workers.reduce((best, other) => inHand(other) < LOW_WATER &&
-                (!best || inHand(other) < inHand(best)) ? other : best, null);
+            const w = workers.reduce(
+                (best, other) =>
+                    inHand(other) < LOW_WATER && (!best || inHand(other) < inHand(best))
+                        ? other
+                        : best,
+                null,
+            );
             if (!w) {
                 break;
             }
@@ -287,7 +313,11 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
             for (const result of message.results) {
                 if (result.deferred) {
                     bytesHeld += result.bytes.byteLength;
-                    const job = { index: result.index, bytes: result.bytes, needs: result.deferred };
+                    const job = {
+                        index: result.index,
+                        bytes: result.bytes,
+                        needs: result.deferred,
+                    };
                     const later = waiting.findIndex((j) => j.index > job.index);
                     waiting.splice(later === -1 ? waiting.length : later, 0, job);
                 } else {

@@ -23,20 +23,29 @@ let running = false;
 
 converterPromise.then(
     (converter) => self.postMessage({ type: 'ready', memory: converter.memoryBytes() }),
-    (error) => self.postMessage({ type: 'failed', message: String(error) }));
+    (error) => self.postMessage({ type: 'failed', message: String(error) }),
+);
 
 // `tooLarge` says why a replay is too large: 'file' (over the cap, not read), 'body-limit'
 // (its body is over the page's limit), 'deck-limit' (its decks' text is over the core's cap),
 // 'budget' (over what the memory budget allows) or 'memory' (no memory could be had within
 // them); `limit` is the cap or limit in bytes.
 function emptyResult(index, state) {
-    return { index, state, tooLarge: null, limit: 0, declaredBodySize: 0, producedBodySize: 0,
-        declaredDeckCount: 0, decks: [], empty: false };
+    return {
+        index,
+        state,
+        tooLarge: null,
+        limit: 0,
+        declaredBodySize: 0,
+        producedBodySize: 0,
+        declaredDeckCount: 0,
+        decks: [],
+        empty: false,
+    };
 }
 
 function tooLargeResult(index, why, declaredBodySize) {
-    return { ...emptyResult(index, TOO_LARGE), tooLarge: why, limit: BODY_LIMIT,
-        declaredBodySize };
+    return { ...emptyResult(index, TOO_LARGE), tooLarge: why, limit: BODY_LIMIT, declaredBodySize };
 }
 
 // The codes of a deck as the page lists them: each code once, in the order it first appears,
@@ -63,16 +72,29 @@ function resultOf(index, read, mode, maxBodySize, maxDeckSize) {
     if (read.declaredBodyBytes === null) {
         return tooLargeResult(index, 'memory', 0);
     }
-    const result = { ...emptyResult(index, read.outcome),
-        declaredBodySize: read.declaredBodyBytes, producedBodySize: read.unpackedBodyBytes,
+    const result = {
+        ...emptyResult(index, read.outcome),
+        declaredBodySize: read.declaredBodyBytes,
+        producedBodySize: read.unpackedBodyBytes,
         declaredDeckCount: read.declaredDecks,
-        decks: read.decks.map((deck) => ({ number: deck.number,
-            suffix: deckFileName('', deck.number), main: codeList(deck.main),
-            extra: codeList(deck.extra), text: deck.text })) };
+        decks: read.decks.map((deck) => ({
+            number: deck.number,
+            suffix: deckFileName('', deck.number),
+            main: codeList(deck.main),
+            extra: codeList(deck.extra),
+            text: deck.text,
+        })),
+    };
     if (read.outcome === TOO_LARGE) {
         const overLimit = read.declaredBodyBytes > maxBodySize;
-        result.tooLarge = read.tooLarge === 'deck-limit' ? 'deck-limit'
-            : !overLimit ? 'memory' : mode === 'probe' ? 'budget' : 'body-limit';
+        result.tooLarge =
+            read.tooLarge === 'deck-limit'
+                ? 'deck-limit'
+                : !overLimit
+                  ? 'memory'
+                  : mode === 'probe'
+                    ? 'budget'
+                    : 'body-limit';
         result.limit = read.tooLarge === 'deck-limit' ? maxDeckSize : BODY_LIMIT;
     }
     return result;
@@ -91,15 +113,25 @@ function convertJob(converter, job) {
     const maxBodySize = mode === 'probe' ? PROBE_LIMIT : BODY_LIMIT;
     const need = converter.replayNeed(job.bytes, { maxBodySize }) + CODE_LISTS_BYTES;
     if (!job.placed && converter.memoryBytes() + need > limit) {
-        return { index: job.index, bytes: job.bytes, deferred: {
-            bodyNeed: need,
-            probeNeed: converter.replayNeed(job.bytes, { maxBodySize: PROBE_LIMIT }) +
-                CODE_LISTS_BYTES,
-            declaredBodySize: converter.declaredBodySize(job.bytes),
-        } };
+        return {
+            index: job.index,
+            bytes: job.bytes,
+            deferred: {
+                bodyNeed: need,
+                probeNeed:
+                    converter.replayNeed(job.bytes, { maxBodySize: PROBE_LIMIT }) +
+                    CODE_LISTS_BYTES,
+                declaredBodySize: converter.declaredBodySize(job.bytes),
+            },
+        };
     }
-    const result = resultOf(job.index, converter.readReplay(job.bytes, { maxBodySize }), mode,
-        maxBodySize, converter.defaultMaxDeckSize);
+    const result = resultOf(
+        job.index,
+        converter.readReplay(job.bytes, { maxBodySize }),
+        mode,
+        maxBodySize,
+        converter.defaultMaxDeckSize,
+    );
     result.empty = job.bytes.byteLength === 0;
     return result;
 }
@@ -121,8 +153,10 @@ function transfersOf(results) {
 }
 
 function post(converter, results) {
-    self.postMessage({ type: 'results', memory: converter.memoryBytes(), results },
-        transfersOf(results));
+    self.postMessage(
+        { type: 'results', memory: converter.memoryBytes(), results },
+        transfersOf(results),
+    );
 }
 
 async function run() {

@@ -26,6 +26,8 @@ export function makeZip(decks, onProgress, onPart) {
             }
         });
         worker.addEventListener('error', (event) => failed(event.message));
-        worker.postMessage({ entries: decks.map(({ zipPath, text }) => ({ path: zipPath, text })) });
+        worker.postMessage({
+            entries: decks.map(({ zipPath, text }) => ({ path: zipPath, text })),
+        });
     });
 }

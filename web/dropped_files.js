@@ -36,14 +36,15 @@ function readAllEntries(folder) {
     const entries = [];
     // Each call gives the next part of the folder, and an empty one at its end.
     return new Promise((resolve, reject) => {
-        const next = () => reader.readEntries((part) => {
-            if (!part.length) {
-                resolve(entries);
-                return;
-            }
-            entries.push(...part);
-            next();
-        }, reject);
+        const next = () =>
+            reader.readEntries((part) => {
+                if (!part.length) {
+                    resolve(entries);
+                    return;
+                }
+                entries.push(...part);
+                next();
+            }, reject);
         next();
     });
 }
@@ -61,8 +62,15 @@ function entryFileOrNull(entry) {
 async function filesOf(entries) {
     const files = [];
     for (let i = 0; i < entries.length; i += FILES_AT_ONCE) {
-        files.push(...await Promise.all(entries.slice(i, i + FILES_AT_ONCE).map((entry) =>
-            entry.isDirectory || isDeckFile(entry.name) ? null : entryFileOrNull(entry))));
+        files.push(
+            ...(await Promise.all(
+                entries
+                    .slice(i, i + FILES_AT_ONCE)
+                    .map((entry) =>
+                        entry.isDirectory || isDeckFile(entry.name) ? null : entryFileOrNull(entry),
+                    ),
+            )),
+        );
     }
     return files;
 }
@@ -73,7 +81,7 @@ async function walkFolder(folder, prefix, found, onFound) {
     let entries;
     try {
         entries = await readAllEntries(folder);
-    } catch (error) {
+    } catch {
         found.push(unreadable(prefix.slice(0, -1), folder.name));
         return;
     }
@@ -85,8 +93,11 @@ async function walkFolder(folder, prefix, found, onFound) {
         if (entry.isDirectory) {
             await walkFolder(entry, path + '/', found, onFound);
         } else if (!isDeckFile(entry.name)) {
-            found.push(files[i] ? { file: files[i], path, name: entry.name }
-                : unreadable(path, entry.name));
+            found.push(
+                files[i]
+                    ? { file: files[i], path, name: entry.name }
+                    : unreadable(path, entry.name),
+            );
         }
     }
     onFound(found.length);

@@ -35,7 +35,7 @@ export async function fileBytes(file, cap, hold) {
         bytes.set(first.value, 0);
         let at = first.value.length;
         hold.count(-at - second.value.length);
-        for (let chunk = second.value; chunk;) {
+        for (let chunk = second.value; chunk; ) {
             // A file that grew since it was given cannot be read as it was.
             if (at + chunk.length > size) {
                 reader.cancel();
@@ -47,7 +47,7 @@ export async function fileBytes(file, cap, hold) {
             chunk = next.done ? null : next.value;
         }
         return at === size ? bytes : bytes.subarray(0, at);
-    } catch (error) {
+    } catch {
         return null;
     }
 }

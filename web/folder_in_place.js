@@ -28,10 +28,10 @@ export function canConvertInPlace() {
 export async function mayWrite(folder) {
     const mode = { mode: 'readwrite' };
     try {
-        if (await folder.queryPermission(mode) === 'granted') {
+        if ((await folder.queryPermission(mode)) === 'granted') {
             return true;
         }
-        return await folder.requestPermission(mode) === 'granted';
+        return (await folder.requestPermission(mode)) === 'granted';
     } catch {
         return false;
     }
@@ -53,15 +53,30 @@ export async function walkInPlace(folder, onFound) {
             refused.push({ path, error: error.name });
             return;
         }
-        entries.sort((a, b) => a.name < b.name ? -1 : a.name > b.name ? 1 : 0);
+        entries.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
         // The files up to the next folder, a slice at a time; a file that cannot be had is
         // given as null, and so is unreadable.
         let files = [];
         const take = async () => {
             for (let i = 0; i < files.length; i += FILES_AT_ONCE) {
-                found.push(...await Promise.all(files.slice(i, i + FILES_AT_ONCE).map((entry) =>
-                    entry.getFile().then((file) => file, () => null).then((file) =>
-                        ({ file, path: path + entry.name, name: entry.name, folder: handle })))));
+                found.push(
+                    ...(await Promise.all(
+                        files.slice(i, i + FILES_AT_ONCE).map((entry) =>
+                            entry
+                                .getFile()
+                                .then(
+                                    (file) => file,
+                                    () => null,
+                                )
+                                .then((file) => ({
+                                    file,
+                                    path: path + entry.name,
+                                    name: entry.name,
+                                    folder: handle,
+                                })),
+                        ),
+                    )),
+                );
                 onFound(found.length);
             }
             files = [];

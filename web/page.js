@@ -7,8 +7,14 @@
 import { createPool } from './convert_pool.js';
 import { makeZip } from './deck_zip.js';
 import { droppedFiles, pickedFiles, pickedFolder } from './dropped_files.js';
-import { PERMISSION_REFUSED, WRITE_FAILED, canConvertInPlace, mayWrite, walkInPlace, writeBeside }
-    from './folder_in_place.js';
+import {
+    PERMISSION_REFUSED,
+    WRITE_FAILED,
+    canConvertInPlace,
+    mayWrite,
+    walkInPlace,
+    writeBeside,
+} from './folder_in_place.js';
 import { memoryBudget, poolSize } from './memory_budget.js';
 import { NAME_CLASH } from './outcome_words.js';
 import { WORDS, preferredLanguage } from './page_words.js';
@@ -81,8 +87,10 @@ function offerDecks(replay, item) {
     }
     page.claimedPaths.add(replay.path);
     const offered = replay.decks.filter((deck) => deck.text);
-    const { names, zipPaths, shortened } =
-        page.names.offer(item, offered.map((deck) => deck.suffix));
+    const { names, zipPaths, shortened } = page.names.offer(
+        item,
+        offered.map((deck) => deck.suffix),
+    );
     offered.forEach((deck, i) => {
         deck.savedName = names[i];
         deck.zipPath = zipPaths[i];
@@ -121,15 +129,16 @@ function showBatchState() {
         for (const replay of page.list.rows) {
             counts[replay.state] = (counts[replay.state] || 0) + 1;
         }
-        text.textContent = listed ? (page.stopped ? page.words.stopped : '') +
-            page.words.summary(listed, counts, deckFileCount()) : '';
+        text.textContent = listed
+            ? (page.stopped ? page.words.stopped : '') +
+              page.words.summary(listed, counts, deckFileCount())
+            : '';
     }
     byId('download-all').disabled = busy || zipping || !offeredDecks().length;
     byId('clear').disabled = busy || zipping || listed === 0;
     byId('stop').hidden = !busy;
     byId('update-reload').disabled = busy || zipping;
-    if (page.update && !busy && !zipping && page.reading === null &&
-        page.list.rows.length === 0) {
+    if (page.update && !busy && !zipping && page.reading === null && page.list.rows.length === 0) {
         takeUpdate();
     }
     byId('convert-in-place').disabled = busy;
@@ -146,15 +155,19 @@ function rowsAdded() {
 
 // Writes a converted replay's deck files beside it, under the Windows program's names.
 async function writeDecks(replay, folder) {
-    await Promise.all(replay.decks.filter((deck) => deck.text).map(async (deck) => {
-        const name = replay.name + deck.suffix;
-        const error = await writeBeside(folder, name, deck.text);
-        if (error) {
-            deck.writeError = error;
-        } else {
-            deck.writtenName = name;
-        }
-    }));
+    await Promise.all(
+        replay.decks
+            .filter((deck) => deck.text)
+            .map(async (deck) => {
+                const name = replay.name + deck.suffix;
+                const error = await writeBeside(folder, name, deck.text);
+                if (error) {
+                    deck.writeError = error;
+                } else {
+                    deck.writtenName = name;
+                }
+            }),
+    );
     const failed = replay.decks.filter((deck) => deck.writeError);
     if (failed.length) {
         replay.notWritten = failed.map((deck) => deck.number);
@@ -168,11 +181,16 @@ async function writeDecks(replay, folder) {
 // The rows come in the order given, each once its deck files are written where they are:
 // the writes start at once, the rows wait for those before them.
 function receiveResults(results) {
-    const given = results.map(({ item, result }) => ({ item, replay: { ...result,
-        path: item.path, name: item.name, clashed: false, shortened: null } }));
+    const given = results.map(({ item, result }) => ({
+        item,
+        replay: { ...result, path: item.path, name: item.name, clashed: false, shortened: null },
+    }));
     page.writing += given.length;
-    const writes = Promise.all(given.filter(({ item }) => item.folder)
-        .map(({ item, replay }) => writeDecks(replay, item.folder)));
+    const writes = Promise.all(
+        given
+            .filter(({ item }) => item.folder)
+            .map(({ item, replay }) => writeDecks(replay, item.folder)),
+    );
     page.written = Promise.all([page.written, writes]).then(() => {
         for (const { item, replay } of given) {
             if (!item.folder) {
@@ -197,8 +215,17 @@ function addOwnRows(replays) {
 }
 
 function refusedFolder(path) {
-    return { state: PERMISSION_REFUSED, path, name: path, decks: [], declaredBodySize: 0,
-        producedBodySize: 0, declaredDeckCount: 0, clashed: false, shortened: null };
+    return {
+        state: PERMISSION_REFUSED,
+        path,
+        name: path,
+        decks: [],
+        declaredBodySize: 0,
+        producedBodySize: 0,
+        declaredDeckCount: 0,
+        clashed: false,
+        shortened: null,
+    };
 }
 
 function convert(items) {
@@ -230,7 +257,7 @@ async function convertInPlace() {
         }
         return;
     }
-    if (!await mayWrite(folder)) {
+    if (!(await mayWrite(folder))) {
         addOwnRows([refusedFolder(`${folder.name}/`)]);
         return;
     }
@@ -280,10 +307,15 @@ function chosenZipFile() {
     if (typeof window.showSaveFilePicker !== 'function') {
         return Promise.resolve(null);
     }
-    return window.showSaveFilePicker({ suggestedName: ZIP_NAME,
-        types: [{ description: 'Zip', accept: { 'application/zip': ['.zip'] } }] })
-        .then((handle) => handle.createWritable(),
-            (error) => error.name === 'AbortError' ? CANCELLED : null);
+    return window
+        .showSaveFilePicker({
+            suggestedName: ZIP_NAME,
+            types: [{ description: 'Zip', accept: { 'application/zip': ['.zip'] } }],
+        })
+        .then(
+            (handle) => handle.createWritable(),
+            (error) => (error.name === 'AbortError' ? CANCELLED : null),
+        );
 }
 
 function saveBlob(blob) {
@@ -312,20 +344,24 @@ async function downloadAll() {
         if (writable === CANCELLED) {
             return;
         }
-        await makeZip(decks, (done) => {
-            page.zip.done = done;
-            showBatchState();
-        }, async (part) => {
-            page.pool.hold(part.length);
-            held += part.length;
-            if (writable) {
-                await writable.write(part);
-                page.pool.hold(-part.length);
-                held -= part.length;
-            } else {
-                parts.push(part);
-            }
-        });
+        await makeZip(
+            decks,
+            (done) => {
+                page.zip.done = done;
+                showBatchState();
+            },
+            async (part) => {
+                page.pool.hold(part.length);
+                held += part.length;
+                if (writable) {
+                    await writable.write(part);
+                    page.pool.hold(-part.length);
+                    held -= part.length;
+                } else {
+                    parts.push(part);
+                }
+            },
+        );
         if (writable) {
             await writable.close();
         } else {
@@ -411,10 +447,14 @@ function listen() {
     byId('convert-in-place').hidden = !canConvertInPlace();
     byId('stop').addEventListener('click', stopBatch);
     byId('problems-only').addEventListener('change', (event) =>
-        byId('replays').classList.toggle('problems-only', event.target.checked));
+        byId('replays').classList.toggle('problems-only', event.target.checked),
+    );
     byId('choose-files').addEventListener('click', () => byId('pick-files').click());
     byId('choose-folder').addEventListener('click', () => byId('pick-folder').click());
-    for (const [id, gather] of [['pick-files', pickedFiles], ['pick-folder', pickedFolder]]) {
+    for (const [id, gather] of [
+        ['pick-files', pickedFiles],
+        ['pick-folder', pickedFolder],
+    ]) {
         const input = byId(id);
         input.addEventListener('change', () => {
             convert(gather(input.files));
@@ -485,9 +525,16 @@ function watchUpdates(registration) {
 // Files given by the system: opened with the installed page from the file manager, through
 // the launch queue, or shared to it, through the service worker.
 function fromHandles(handles) {
-    return Promise.all(handles.filter((handle) => handle.kind === 'file').map((handle) =>
-        handle.getFile().then((file) => ({ file, path: file.name, name: file.name }),
-            () => ({ file: null, path: handle.name, name: handle.name }))));
+    return Promise.all(
+        handles
+            .filter((handle) => handle.kind === 'file')
+            .map((handle) =>
+                handle.getFile().then(
+                    (file) => ({ file, path: file.name, name: file.name }),
+                    () => ({ file: null, path: handle.name, name: handle.name }),
+                ),
+            ),
+    );
 }
 
 function fromFiles(files) {
@@ -533,18 +580,25 @@ function keepOffline() {
             takeUpdate();
         }
     });
-    navigator.serviceWorker.register('service_worker.js')
+    navigator.serviceWorker
+        .register('service_worker.js')
         .then((registration) => {
             watchUpdates(registration);
             return navigator.serviceWorker.ready;
         })
-        .then(() => { document.body.dataset.offline = 'ready'; },
-            () => { document.body.dataset.offline = 'unavailable'; });
+        .then(
+            () => {
+                document.body.dataset.offline = 'ready';
+            },
+            () => {
+                document.body.dataset.offline = 'unavailable';
+            },
+        );
 }
 
 function start() {
-    const language = keptLanguage() ||
-        preferredLanguage(navigator.languages || [navigator.language]);
+    const language =
+        keptLanguage() || preferredLanguage(navigator.languages || [navigator.language]);
     page.list = createReplayList(byId('replays'), WORDS[language], rowsAdded);
     showWords(language);
     if (typeof WebAssembly !== 'object' || typeof Worker !== 'function') {
@@ -561,7 +615,9 @@ function start() {
     page.pool = createPool({
         size,
         budget,
-        onReady: () => { document.body.dataset.core = 'ready'; },
+        onReady: () => {
+            document.body.dataset.core = 'ready';
+        },
         onResults: receiveResults,
         onFailure,
     });

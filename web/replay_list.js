@@ -121,7 +121,8 @@ export function createReplayList(element, firstWords, onAdded) {
 
     // Fills in the rows near the screen, the first in the list first, a few a frame.
     function fillNear() {
-        const next = Array.from(nearRows).sort((a, b) => a.index - b.index)
+        const next = Array.from(nearRows)
+            .sort((a, b) => a.index - b.index)
             .slice(0, FILLED_PER_FRAME);
         next.forEach(fill);
         filling = nearRows.size > 0;
@@ -172,8 +173,9 @@ export function createReplayList(element, firstWords, onAdded) {
             const { index } = byRow.get(row);
             fillOnward(index, -1);
             fillOnward(index, 1);
-        } else if (element.compareDocumentPosition(event.target) &
-                   Node.DOCUMENT_POSITION_PRECEDING) {
+        } else if (
+            element.compareDocumentPosition(event.target) & Node.DOCUMENT_POSITION_PRECEDING
+        ) {
             fillOnward(-1, 1);
         }
     });

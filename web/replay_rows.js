@@ -63,8 +63,7 @@ function deckItem(replay, deck, words) {
     const title = element('span', 'deck-title');
     const counts = element('span', 'counts');
     head.append(title, ' ', counts);
-    const nodes = { deck, item, title, counts, save: null, failed: null, written: null,
-        codes: [] };
+    const nodes = { deck, item, title, counts, save: null, failed: null, written: null, codes: [] };
     if (deck.writtenName || deck.writeError) {
         if (deck.writeError) {
             item.dataset.state = 'write-failed';
@@ -106,7 +105,8 @@ function wordDecks(decks, words) {
         if (deck.written) {
             const name = deck.deck.writtenName || deck.deck.suffix;
             deck.written.textContent = deck.deck.writeError
-                ? words.notWritten(deck.deck.writeError) : words.written(name);
+                ? words.notWritten(deck.deck.writeError)
+                : words.written(name);
         }
         for (const { kind, label, list, listed } of deck.codes) {
             label.textContent = words[kind];
@@ -129,7 +129,9 @@ export function wordRow(replay, words) {
             message ? message(replay) : '',
             failed.length ? words.decksNotMade(failed.map((deck) => deck.number)) : '',
             replay.notWritten ? words.decksNotWritten(replay.notWritten, replay.writeError) : '',
-        ].filter((part) => part).join(' ');
+        ]
+            .filter((part) => part)
+            .join(' ');
     }
     if (nodes.shortened) {
         nodes.shortened.textContent = words.shortened(replay.shortened);

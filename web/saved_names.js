@@ -33,7 +33,9 @@ function folded(name) {
 // `name` as a file name: its invisible and unsavable characters, and leading dots and
 // spaces, each as "_".
 function savable(name) {
-    return name.replace(INVISIBLE, '_').replace(UNSAVABLE, '_')
+    return name
+        .replace(INVISIBLE, '_')
+        .replace(UNSAVABLE, '_')
         .replace(LEADING, (lead) => '_'.repeat(lead.length));
 }
 
@@ -107,15 +109,20 @@ export function createSavedNames() {
         },
         offer(item, suffixes) {
             const made = suffixes.map((suffix) =>
-                untaken(taken, '', item.stem, suffix, SAVED_NAME_BYTES));
+                untaken(taken, '', item.stem, suffix, SAVED_NAME_BYTES),
+            );
             const { folder, cut: folderCut } = zipFolder(item);
             const entries = suffixes.map((suffix) =>
-                untaken(zipTaken, folder, savable(item.name), suffix, SAVED_NAME_BYTES));
+                untaken(zipTaken, folder, savable(item.name), suffix, SAVED_NAME_BYTES),
+            );
             const zipPaths = entries.map((entry) => folder + entry.name);
             const cutName = made.find((name) => name.cut);
             const cutEntry = entries.findIndex((entry) => entry.cut || folderCut);
-            return { names: made.map((name) => name.name), zipPaths,
-                shortened: cutName ? cutName.name : cutEntry >= 0 ? zipPaths[cutEntry] : null };
+            return {
+                names: made.map((name) => name.name),
+                zipPaths,
+                shortened: cutName ? cutName.name : cutEntry >= 0 ? zipPaths[cutEntry] : null,
+            };
         },
         clear() {
             pathsOf.clear();

@@ -25,8 +25,15 @@ const HEADER_SIZE = 32;
 
 // The words of the block PelmoraReadReplay gives (wasm_entry.cpp): the core's ReplayReport
 // (its outcome, sizes, counts and deck records), then the body and each deck's text.
-const REPORT = { outcome: 0, declaredBodySize: 1, producedBodySize: 2, declaredDeckCount: 3,
-    deckCount: 4, tooLarge: 5, decks: 6 };
+const REPORT = {
+    outcome: 0,
+    declaredBodySize: 1,
+    producedBodySize: 2,
+    declaredDeckCount: 3,
+    deckCount: 4,
+    tooLarge: 5,
+    decks: 6,
+};
 const RECORD = { mainCount: 0, mainCodes: 1, extraCount: 2, extraCodes: 3, words: 4 };
 const BODY = REPORT.decks + MAX_DECK_RECORDS * RECORD.words;
 const TEXTS = BODY + 1;
@@ -83,18 +90,26 @@ function isDetached(buffer) {
 // as the bytes it views. Checked before the core is given anything, so that a detached buffer
 // takes none of its memory.
 export function replayBytes(value, where) {
-    const slots = !ArrayBuffer.isView(value) ? null
-        : typedArrayName.call(value) === undefined ? DATA_VIEW_SLOTS : TYPED_ARRAY_SLOTS;
+    const slots = !ArrayBuffer.isView(value)
+        ? null
+        : typedArrayName.call(value) === undefined
+          ? DATA_VIEW_SLOTS
+          : TYPED_ARRAY_SLOTS;
     const buffer = slots ? slots[0].call(value) : value;
     if (bufferLength(buffer) === -1) {
-        throw new TypeError(`${where}: the replay's bytes must be a Uint8Array, an ArrayBuffer ` +
-            'or another ArrayBufferView');
+        throw new TypeError(
+            `${where}: the replay's bytes must be a Uint8Array, an ArrayBuffer ` +
+                'or another ArrayBufferView',
+        );
     }
     if (isDetached(buffer)) {
-        throw new TypeError(`${where}: the replay's buffer is detached (transferred or ` +
-            'closed), so its bytes are gone');
+        throw new TypeError(
+            `${where}: the replay's buffer is detached (transferred or ` +
+                'closed), so its bytes are gone',
+        );
     }
-    return slots ? new Uint8Array(buffer, slots[1].call(value), slots[2].call(value))
+    return slots
+        ? new Uint8Array(buffer, slots[1].call(value), slots[2].call(value))
         : new Uint8Array(buffer);
 }
 
@@ -109,7 +124,8 @@ export function checkOptions(options, known, where) {
     for (const name of Object.keys(options)) {
         if (!known.includes(name)) {
             throw new TypeError(
-                `${where}: there is no option ${name}; there are ${known.join(', ')}`);
+                `${where}: there is no option ${name}; there are ${known.join(', ')}`,
+            );
         }
     }
     return options;
@@ -157,10 +173,16 @@ function copyDecks(heap, words, writeFailed) {
         const made = textAt !== 0;
         decks.push({
             number: i + 1,
-            main: copyCodes(heap, words[record + RECORD.mainCodes],
-                words[record + RECORD.mainCount]),
-            extra: copyCodes(heap, words[record + RECORD.extraCodes],
-                words[record + RECORD.extraCount]),
+            main: copyCodes(
+                heap,
+                words[record + RECORD.mainCodes],
+                words[record + RECORD.mainCount],
+            ),
+            extra: copyCodes(
+                heap,
+                words[record + RECORD.extraCodes],
+                words[record + RECORD.extraCount],
+            ),
             text: made ? heap.slice(textAt, textAt + words[TEXT_LENGTHS + i]) : null,
             state: made ? 'made' : writeFailed,
             message: made ? null : UNMADE_DECK_MESSAGE,
@@ -231,14 +253,17 @@ function makeConverter(core) {
         }
         // Taken after the allocation, which may have grown the memory under an older view.
         core.HEAPU8.set(bytes, loadBuffer);
-        const at = core._PelmoraReadReplay(loadBuffer, bytes.length, limits.maxBodySize,
-            limits.maxDeckSize);
+        const at = core._PelmoraReadReplay(
+            loadBuffer,
+            bytes.length,
+            limits.maxBodySize,
+            limits.maxDeckSize,
+        );
         if (!at) {
             return fileTooLarge(bytes.length);
         }
         try {
-            return copyReport(new Uint32Array(core.HEAPU8.buffer, at, BLOCK_WORDS).slice(),
-                limits);
+            return copyReport(new Uint32Array(core.HEAPU8.buffer, at, BLOCK_WORDS).slice(), limits);
         } finally {
             core._PelmoraFreeReplay(at);
         }
@@ -272,8 +297,14 @@ function makeConverter(core) {
         return core._PelmoraTestOnlyBytesInUse() >>> 0;
     }
 
-    return Object.freeze({ readReplay, replayNeed, declaredBodySize, memoryBytes,
-        defaultMaxDeckSize, testOnlyBytesInUse });
+    return Object.freeze({
+        readReplay,
+        replayNeed,
+        declaredBodySize,
+        memoryBytes,
+        defaultMaxDeckSize,
+        testOnlyBytesInUse,
+    });
 }
 
 // The core's file, from the `wasm` option or, left out, from `entry.defaultFile()` (a URL or
@@ -282,8 +313,10 @@ function makeConverter(core) {
 // or a fetch Response. A value of no such kind is a TypeError; a file that cannot be had, an
 // Error that names it and the option.
 export async function coreFile(wasm, entry, where) {
-    let file = wasm === undefined ? 'pelmora.wasm beside the package\'s module'
-        : 'what the wasm option gives';
+    let file =
+        wasm === undefined
+            ? "pelmora.wasm beside the package's module"
+            : 'what the wasm option gives';
     try {
         let source = wasm === undefined ? entry.defaultFile() : await wasm;
         if (typeof source === 'string' || source instanceof URL) {
@@ -301,20 +334,27 @@ export async function coreFile(wasm, entry, where) {
             return { file, source };
         }
         if (bufferLength(source) === -1 && !isUint8Array(source)) {
-            throw new TypeError(`${where}: the wasm option must be a URL or a string, the ` +
-                'bytes (an ArrayBuffer or a Uint8Array), a WebAssembly.Module, a fetch Response ' +
-                'or a promise of one of these');
+            throw new TypeError(
+                `${where}: the wasm option must be a URL or a string, the ` +
+                    'bytes (an ArrayBuffer or a Uint8Array), a WebAssembly.Module, a fetch Response ' +
+                    'or a promise of one of these',
+            );
         }
         return { file, source: isUint8Array(source) ? source : new Uint8Array(source) };
     } catch (error) {
-        throw error instanceof TypeError && error.message.startsWith(where) ? error
+        throw error instanceof TypeError && error.message.startsWith(where)
+            ? error
             : loadError(where, file, error);
     }
 }
 
 function isResponse(value) {
-    return value !== null && typeof value === 'object' && typeof value.arrayBuffer === 'function'
-        && typeof value.ok === 'boolean';
+    return (
+        value !== null &&
+        typeof value === 'object' &&
+        typeof value.arrayBuffer === 'function' &&
+        typeof value.ok === 'boolean'
+    );
 }
 
 // A module of this realm or another's, as a worker's message brings it.
@@ -324,8 +364,11 @@ function isWasmModule(value) {
 
 function loadError(where, file, cause) {
     const reason = cause instanceof Error ? cause.message : String(cause);
-    return new Error(`${where}: cannot load the core from ${file} (${reason}); give its URL, ` +
-        'its bytes or its WebAssembly.Module in the wasm option', { cause });
+    return new Error(
+        `${where}: cannot load the core from ${file} (${reason}); give its URL, ` +
+            'its bytes or its WebAssembly.Module in the wasm option',
+        { cause },
+    );
 }
 
 // The glue's options that instantiate the core from `coreFile`'s result, with a promise that
@@ -347,8 +390,10 @@ export async function instantiateOptions({ file, source }, where) {
             // Kept from the glue's own default, which builds a URL that a bundle may not have.
             locateFile: (name) => name,
             instantiateWasm(imports, receive) {
-                WebAssembly.instantiate(module, imports).then((instance) => receive(instance),
-                    (error) => fail(loadError(where, file, error)));
+                WebAssembly.instantiate(module, imports).then(
+                    (instance) => receive(instance),
+                    (error) => fail(loadError(where, file, error)),
+                );
                 return {};
             },
         },
@@ -359,8 +404,11 @@ export async function instantiateOptions({ file, source }, where) {
 // given `wasmSource(wasm)`'s options besides: `instantiateOptions`'s, or none, for the glue's
 // own way of loading the wasm from beside itself.
 export async function startCore(options, wasmSource, where = 'createConverter') {
-    const { maxMemory = MAXIMUM_MEMORY, wasm } =
-        checkOptions(options, ['maxMemory', 'wasm'], where);
+    const { maxMemory = MAXIMUM_MEMORY, wasm } = checkOptions(
+        options,
+        ['maxMemory', 'wasm'],
+        where,
+    );
     checkByteCount(maxMemory, INITIAL_MEMORY, MAXIMUM_MEMORY, `${where}: maxMemory`);
     const wasmMemory = new WebAssembly.Memory({
         initial: INITIAL_MEMORY / WASM_PAGE_SIZE,

@@ -18,8 +18,10 @@ export async function replayToDecks(fileName, bytes) {
         result = await pool.readReplay(bytes, { maxDeckSize: MAX_ATTACHED_BYTES });
     } catch (error) {
         const timedOut = /** @type {{ code?: string }} */ (error).code === 'timeout';
-        return { reply: timedOut ? 'that replay took too long to read' : String(error),
-            attachments: [] };
+        return {
+            reply: timedOut ? 'that replay took too long to read' : String(error),
+            attachments: [],
+        };
     }
     if (result.tooLarge === 'deck-limit') {
         return { reply: 'its deck text is too large for a chat message', attachments: [] };

@@ -20,9 +20,11 @@ PELMORA = os.environ["PELMORA"]
 MAKE_REPLAY = os.environ["MAKE_REPLAY"]
 VERSION_HEADER = os.environ["VERSION_HEADER"]
 
-SUMMARY = re.compile(r"pelmora: (stopped; )?(\d+) converted, (\d+) deck files written, "
-                     r"(\d+) damaged, (\d+) skipped, (\d+) failed, in \d+\.\d\d s( \(dry run\))?"
-                     r"(; removed (\d+) temporary files that ended runs left)?$")
+SUMMARY = re.compile(
+    r"pelmora: (stopped; )?(\d+) converted, (\d+) deck files written, "
+    r"(\d+) damaged, (\d+) skipped, (\d+) failed, in \d+\.\d\d s( \(dry run\))?"
+    r"(; removed (\d+) temporary files that ended runs left)?$"
+)
 TEMP_FILE = re.compile(rb"^\.pelmora-.*\.ydk$")
 ONLY_ROW = os.environ.get("PELMORA_ROW") or None
 
@@ -34,9 +36,11 @@ def row_key(name):
 
 def table(rows, name=lambda row: row.name):
     """Marks a test method that runs `rows` one by one, so that each is listed as a test."""
+
     def mark(method):
         method.row_keys = [row_key(name(row)) for row in rows]
         return method
+
     return mark
 
 
@@ -167,9 +171,16 @@ class Run:
 
 def run_pelmora(arguments, cwd, stdin=None, prefix=(), locale="C.UTF-8", **options):
     """Runs the command under LC_ALL=`locale`, which decides what names are quoted."""
-    completed = subprocess.run(list(prefix) + [PELMORA] + list(arguments), cwd=cwd, input=stdin,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120,
-                               env=dict(os.environ, LC_ALL=locale), **options)
+    completed = subprocess.run(
+        list(prefix) + [PELMORA] + list(arguments),
+        cwd=cwd,
+        input=stdin,
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+        timeout=120,
+        env=dict(os.environ, LC_ALL=locale),
+        **options,
+    )
     return Run(completed)
 
 
@@ -193,19 +204,32 @@ SOCKET = "a socket"
 class Case:
     """One invocation of the command and what it must leave."""
 
-    def __init__(self, name, files, arguments, status, errors=(), counts=None, decks=None,
-                 kept=None, stdin=None, special=None, links=None, locale="C.UTF-8"):
+    def __init__(
+        self,
+        name,
+        files,
+        arguments,
+        status,
+        errors=(),
+        counts=None,
+        decks=None,
+        kept=None,
+        stdin=None,
+        special=None,
+        links=None,
+        locale="C.UTF-8",
+    ):
         self.name = name
-        self.files = files            # {path: fixture name or bytes} made before the run
+        self.files = files  # {path: fixture name or bytes} made before the run
         self.arguments = arguments
         self.status = status
-        self.errors = errors          # the lines before the summary: text, bytes or re.Pattern
-        self.counts = counts          # converted, written, damaged, skipped, failed
-        self.decks = decks or {}      # the deck files that must exist: {path: (fixture, N)}
-        self.kept = kept or {}        # files that must hold these bytes still: {path: bytes}
+        self.errors = errors  # the lines before the summary: text, bytes or re.Pattern
+        self.counts = counts  # converted, written, damaged, skipped, failed
+        self.decks = decks or {}  # the deck files that must exist: {path: (fixture, N)}
+        self.kept = kept or {}  # files that must hold these bytes still: {path: bytes}
         self.stdin = stdin
         self.special = special or {}  # {path: FIFO or SOCKET} made before the run
-        self.links = links or {}      # symbolic links {path: target} made before the run
+        self.links = links or {}  # symbolic links {path: target} made before the run
         self.locale = locale
 
 

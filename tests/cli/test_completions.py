@@ -19,8 +19,9 @@ import unittest
 
 from pelmora_harness import PELMORA, main
 
-COMPLETIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cli",
-                           "completions")
+COMPLETIONS = os.path.join(
+    os.path.dirname(os.path.abspath(__file__)), "..", "..", "cli", "completions"
+)
 TIMEOUT = 20
 
 
@@ -44,7 +45,7 @@ def bash_words(line):
 
 
 def complete_bash(line, folder):
-    script = r'''
+    script = r"""
 source "$1"
 shift
 COMP_WORDS=("$@")
@@ -53,19 +54,43 @@ COMP_LINE=$2 COMP_POINT=${#2}
 [[ $(complete -p pelmora) =~ -F\ ([^ ]+) ]] || exit 3
 "${BASH_REMATCH[1]}" pelmora "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
 printf '%s\0' "${COMPREPLY[@]}"
-'''
-    result = subprocess.run(["bash", "--norc", "--noprofile", "-c", script, "bash",
-                             os.path.join(COMPLETIONS, "pelmora")] + bash_words(line),
-                            cwd=folder, capture_output=True, text=True, timeout=TIMEOUT)
+"""
+    result = subprocess.run(
+        [
+            "bash",
+            "--norc",
+            "--noprofile",
+            "-c",
+            script,
+            "bash",
+            os.path.join(COMPLETIONS, "pelmora"),
+        ]
+        + bash_words(line),
+        cwd=folder,
+        capture_output=True,
+        text=True,
+        timeout=TIMEOUT,
+    )
     if result.returncode != 0 or result.stderr:
         raise AssertionError(f"bash: status {result.returncode}: {result.stderr}")
     return [word for word in result.stdout.split("\0") if word]
 
 
 def complete_fish(line, folder):
-    result = subprocess.run(["fish", "--no-config", "-c", "source $argv[1]; complete -C $argv[2]",
-                             os.path.join(COMPLETIONS, "pelmora.fish"), line],
-                            cwd=folder, capture_output=True, text=True, timeout=TIMEOUT)
+    result = subprocess.run(
+        [
+            "fish",
+            "--no-config",
+            "-c",
+            "source $argv[1]; complete -C $argv[2]",
+            os.path.join(COMPLETIONS, "pelmora.fish"),
+            line,
+        ],
+        cwd=folder,
+        capture_output=True,
+        text=True,
+        timeout=TIMEOUT,
+    )
     if result.returncode != 0 or result.stderr:
         raise AssertionError(f"fish: status {result.returncode}: {result.stderr}")
     return [entry.split("\t", 1)[0] for entry in result.stdout.splitlines()]
@@ -73,7 +98,7 @@ def complete_fish(line, folder):
 
 # The capture file gets "<ready>" once the line editor waits for keys, then one line a match,
 # then "<done>" when the completion is over.
-ZSH_SETUP = r'''
+ZSH_SETUP = r"""
 setopt interactive_comments
 PS1= RPS1= PROMPT_EOL_MARK=
 fpath=(@COMPLETIONS@ $fpath)
@@ -89,7 +114,7 @@ compadd() {
 pelmora_capture_done() { print -r -- '<done>' >>@CAPTURE@ }
 zle-line-init() { comppostfuncs=(pelmora_capture_done); print -r -- '<ready>' >>@CAPTURE@ }
 zle -N zle-line-init
-'''
+"""
 
 
 def complete_zsh(line, folder):
@@ -97,9 +122,15 @@ def complete_zsh(line, folder):
         capture = os.path.join(home, "capture")
         setup = ZSH_SETUP.replace("@COMPLETIONS@", COMPLETIONS).replace("@CAPTURE@", capture)
         master, slave = pty.openpty()
-        shell = subprocess.Popen(["zsh", "-f", "-i"], stdin=slave, stdout=slave, stderr=slave,
-                                 cwd=folder, start_new_session=True,
-                                 env={"PATH": os.environ["PATH"], "TERM": "dumb", "HOME": home})
+        shell = subprocess.Popen(
+            ["zsh", "-f", "-i"],
+            stdin=slave,
+            stdout=slave,
+            stderr=slave,
+            cwd=folder,
+            start_new_session=True,
+            env={"PATH": os.environ["PATH"], "TERM": "dumb", "HOME": home},
+        )
         os.close(slave)
 
         def captured():
@@ -127,13 +158,13 @@ def complete_zsh(line, folder):
             shell.wait()
             os.close(master)
         lines = captured().splitlines()
-        return lines[lines.index("<ready>") + 1:lines.index("<done>")]
+        return lines[lines.index("<ready>") + 1 : lines.index("<done>")]
 
 
 def normalized(candidates, line):
     """The candidates without what the shells add: the option before '=' and a folder's '/'."""
     word = line.split(" ")[-1]
-    option = word[:word.index("=") + 1] if "=" in word else ""
+    option = word[: word.index("=") + 1] if "=" in word else ""
     return {candidate.removeprefix(option).rstrip("/") for candidate in candidates}
 
 

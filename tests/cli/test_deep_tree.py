@@ -3,7 +3,6 @@ and under -o, by name on standard input and keeping existing files. Made and rea
 folder at a time (dir_fd), as no path to its bottom can be handed to the kernel whole."""
 import os
 import socket
-import unittest
 
 from pelmora_harness import ScratchTestCase, run_pelmora, main
 
@@ -68,21 +67,48 @@ class DeepTreeTest(ScratchTestCase):
     # (name, arguments, standard input, files made besides the replays, deck files written:
     # {path: (fixture, N)}, files that must be as they were, summary counts)
     CASES = [
-        ("walked in place", ["in"], None, {},
-         dict({"in/%s/mid.rep%d.ydk" % (HALFWAY, n): ("two", n) for n in (1, 2)},
-              **{"in/%s/x.rep%d.ydk" % (DEEP, n): ("four", n) for n in (1, 2, 3, 4)}),
-         {}, (2, 6, 0, 0, 0)),
-        ("walked into an output folder made as deep", ["-o", "out", "in"], None, {},
-         dict({"out/%s/mid.rep%d.ydk" % (HALFWAY, n): ("two", n) for n in (1, 2)},
-              **{"out/%s/x.rep%d.ydk" % (DEEP, n): ("four", n) for n in (1, 2, 3, 4)}),
-         {}, (2, 6, 0, 0, 0)),
-        ("given by name on standard input", ["-"], ("in/%s/x.rep\n" % DEEP).encode(), {},
-         {"in/%s/x.rep%d.ydk" % (DEEP, n): ("four", n) for n in (1, 2, 3, 4)}, {},
-         (1, 4, 0, 0, 0)),
-        ("an existing deck file kept", ["-n", "in/%s/x.rep" % DEEP], None,
-         {"in/%s/x.rep1.ydk" % DEEP: OLD},
-         {"in/%s/x.rep%d.ydk" % (DEEP, n): ("four", n) for n in (2, 3, 4)},
-         {"in/%s/x.rep1.ydk" % DEEP: OLD}, (1, 3, 0, 0, 0)),
+        (
+            "walked in place",
+            ["in"],
+            None,
+            {},
+            dict(
+                {"in/%s/mid.rep%d.ydk" % (HALFWAY, n): ("two", n) for n in (1, 2)},
+                **{"in/%s/x.rep%d.ydk" % (DEEP, n): ("four", n) for n in (1, 2, 3, 4)},
+            ),
+            {},
+            (2, 6, 0, 0, 0),
+        ),
+        (
+            "walked into an output folder made as deep",
+            ["-o", "out", "in"],
+            None,
+            {},
+            dict(
+                {"out/%s/mid.rep%d.ydk" % (HALFWAY, n): ("two", n) for n in (1, 2)},
+                **{"out/%s/x.rep%d.ydk" % (DEEP, n): ("four", n) for n in (1, 2, 3, 4)},
+            ),
+            {},
+            (2, 6, 0, 0, 0),
+        ),
+        (
+            "given by name on standard input",
+            ["-"],
+            ("in/%s/x.rep\n" % DEEP).encode(),
+            {},
+            {"in/%s/x.rep%d.ydk" % (DEEP, n): ("four", n) for n in (1, 2, 3, 4)},
+            {},
+            (1, 4, 0, 0, 0),
+        ),
+        (
+            "an existing deck file kept",
+            ["-n", "in/%s/x.rep" % DEEP],
+            None,
+            {"in/%s/x.rep1.ydk" % DEEP: OLD},
+            {"in/%s/x.rep%d.ydk" % (DEEP, n): ("four", n) for n in (2, 3, 4)},
+            {"in/%s/x.rep1.ydk" % DEEP: OLD},
+            (1, 3, 0, 0, 0),
+        ),
     ]
 
     def test_a_tree_deeper_than_path_max(self):
@@ -96,8 +122,7 @@ class DeepTreeTest(ScratchTestCase):
                     self.assertEqual(run.status, 0, run.stderr[:1000])
                     self.assertEqual(run.lines, [])
                     self.assertEqual(run.counts(), counts)
-                    self.assertEqual(self.files(),
-                                     set(self.REPLAYS) | set(extra) | set(decks))
+                    self.assertEqual(self.files(), set(self.REPLAYS) | set(extra) | set(decks))
                     for path, (fixture, number) in decks.items():
                         self.assertEqual(self.read_deep(path), self.replays.deck(fixture, number))
                     for path, content in kept.items():
@@ -113,8 +138,13 @@ class DeepTreeTest(ScratchTestCase):
         rest = "/".join([FOLDER] * (DEPTH - MIDDLE))
         run = run_pelmora(["in/%s/x.rep" % DEEP, "in/short/%s/x.rep" % rest], self.scratch)
         self.assertEqual(run.status, 1, run.stderr[:1000])
-        self.assertEqual(run.lines, ["pelmora: in/short/%s/x.rep: name clash: in/short/%s/x.rep1.ydk"
-                                     " is also the deck file of in/%s/x.rep" % (rest, rest, DEEP)])
+        self.assertEqual(
+            run.lines,
+            [
+                "pelmora: in/short/%s/x.rep: name clash: in/short/%s/x.rep1.ydk"
+                " is also the deck file of in/%s/x.rep" % (rest, rest, DEEP)
+            ],
+        )
         self.assertEqual(run.counts(), (1, 4, 0, 0, 1))
 
     def test_a_socket_past_path_max_is_not_a_regular_file(self):
@@ -131,8 +161,9 @@ class DeepTreeTest(ScratchTestCase):
             os.close(fd)
         run = run_pelmora(["in/%s/s.rep" % DEEP], self.scratch)
         self.assertEqual(run.status, 1, run.stderr[:1000])
-        self.assertEqual(run.lines, ["pelmora: in/%s/s.rep: cannot be read: not a regular file"
-                                     % DEEP])
+        self.assertEqual(
+            run.lines, ["pelmora: in/%s/s.rep: cannot be read: not a regular file" % DEEP]
+        )
 
     def test_the_json_report_names_the_deep_paths(self):
         for path, content in self.REPLAYS.items():
@@ -142,8 +173,9 @@ class DeepTreeTest(ScratchTestCase):
         lines = run.stdout.decode().splitlines()
         # A folder's entries go in name order: the folder below before mid.rep.
         self.assertEqual(len(lines), 2)
-        self.assertTrue(lines[0].startswith('{"path":{"text":"in/%s/x.rep"},"outcome":"converted"'
-                                            % DEEP))
+        self.assertTrue(
+            lines[0].startswith('{"path":{"text":"in/%s/x.rep"},"outcome":"converted"' % DEEP)
+        )
 
 
 if __name__ == "__main__":

@@ -9,13 +9,18 @@ import os
 import re
 import shutil
 import subprocess
-import tempfile
 import threading
 import time
 import unittest
 
-from pelmora_harness import (PELMORA, ScratchTestCase, decks_of, files_below, run_pelmora,
-                             temp_files_below, main)
+from pelmora_harness import (
+    PELMORA,
+    ScratchTestCase,
+    decks_of,
+    run_pelmora,
+    temp_files_below,
+    main,
+)
 
 STRACE = shutil.which("strace")
 TRACED = "write,fsync,fdatasync,syncfs,rename,renameat,renameat2,link,linkat,exit_group"
@@ -36,7 +41,7 @@ def calls_of(trace):
             continue
         pid, text = match.groups()
         if text.endswith("<unfinished ...>"):
-            started[pid] = (number, text[:-len("<unfinished ...>")])
+            started[pid] = (number, text[: -len("<unfinished ...>")])
             continue
         first = number
         resumed = re.match(r"^<\.\.\. \w+ resumed>(.*)$", text)
@@ -89,9 +94,22 @@ class SyncOrderTest(ScratchTestCase):
     def traced_run(self, arguments):
         log = os.path.join(self.scratch, "trace.txt")
         # LeakSanitizer cannot run under ptrace.
-        run = run_pelmora(arguments, self.scratch,
-                          prefix=[STRACE, "-f", "-y", "-qq", "-e", "trace=" + TRACED, "-o", log,
-                                  "-E", "ASAN_OPTIONS=detect_leaks=0"])
+        run = run_pelmora(
+            arguments,
+            self.scratch,
+            prefix=[
+                STRACE,
+                "-f",
+                "-y",
+                "-qq",
+                "-e",
+                "trace=" + TRACED,
+                "-o",
+                log,
+                "-E",
+                "ASAN_OPTIONS=detect_leaks=0",
+            ],
+        )
         with open(log) as stream:
             return run, calls_of(stream.read())
 
@@ -105,20 +123,35 @@ class SyncOrderTest(ScratchTestCase):
             if path:
                 last_write[path] = last
         for temp, deck, start, _ in placed:
-            covered = [end for kind, path, end in done
-                       if last_write.get(temp, -1) < end < start and
-                       (path == temp if kind == "file" else
-                        path is not None and device_of(path) == device_of(deck))]
+            covered = [
+                end
+                for kind, path, end in done
+                if last_write.get(temp, -1) < end < start
+                and (
+                    path == temp
+                    if kind == "file"
+                    else path is not None and device_of(path) == device_of(deck)
+                )
+            ]
             self.assertTrue(covered, "%s placed before its data was synced" % deck)
         last_placed = max(end for _, _, _, end in placed)
         exits = [first for name, _, _, first, _ in calls if name == "exit_group"]
         folders = {os.path.dirname(deck) for _, deck, _, _ in placed}
         for folder in folders:
-            synced = [end for kind, path, end in done if last_placed < end and
-                      (path == folder if kind == "file" else
-                       path is not None and device_of(path) == device_of(folder))]
-            self.assertTrue(synced and (not exits or min(synced) < exits[-1]),
-                            "%s not synced before the exit" % folder)
+            synced = [
+                end
+                for kind, path, end in done
+                if last_placed < end
+                and (
+                    path == folder
+                    if kind == "file"
+                    else path is not None and device_of(path) == device_of(folder)
+                )
+            ]
+            self.assertTrue(
+                synced and (not exits or min(synced) < exits[-1]),
+                "%s not synced before the exit" % folder,
+            )
         # A batch is synced once for its file system, not once a file: even a slow run, whose
         # batches are small, places two or more files a sync.
         self.assertLessEqual(len(done), deck_count // 2)
@@ -151,14 +184,18 @@ class LeftoverTest(ScratchTestCase):
     def test_dead_runs_files_go_and_live_ones_stay(self):
         names = self.place_batch(3)
         os.makedirs(os.path.join(self.scratch, "out", "deeper"))
-        dead = [self.make_temp(".pelmora-Dead01.ydk", 0o600),
-                self.make_temp(".pelmora-Dead02.ydk", 0o644)]
+        dead = [
+            self.make_temp(".pelmora-Dead01.ydk", 0o600),
+            self.make_temp(".pelmora-Dead02.ydk", 0o644),
+        ]
         live = self.make_temp(".pelmora-Live01.ydk", 0o600)
         # Made and not yet locked by a live run: no permissions, and new.
         making = self.make_temp(".pelmora-Make01.ydk", 0)
         # Not a temporary file's name, or in a folder the run does not write.
-        others = [self.make_temp(".pelmora-Other.ydk", 0o600),
-                  self.make_temp("deeper/.pelmora-Deep01.ydk", 0o600)]
+        others = [
+            self.make_temp(".pelmora-Other.ydk", 0o600),
+            self.make_temp("deeper/.pelmora-Deep01.ydk", 0o600),
+        ]
         with open(live, "rb") as held:
             fcntl.flock(held, fcntl.LOCK_EX)
             run = run_pelmora(["-o", "out"] + names, self.scratch)
@@ -175,17 +212,23 @@ class LeftoverTest(ScratchTestCase):
         names = self.place_batch(2000)
         out = os.path.join(self.scratch, "out")
         for _ in range(3):
-            process = subprocess.Popen([PELMORA, "-j", "4", "-o", "out"] + names,
-                                       cwd=self.scratch, stderr=subprocess.DEVNULL)
+            process = subprocess.Popen(
+                [PELMORA, "-j", "4", "-o", "out"] + names,
+                cwd=self.scratch,
+                stderr=subprocess.DEVNULL,
+            )
             # Until a few are there: the newest may not have its permissions yet.
             deadline = time.monotonic() + 30
             while time.monotonic() < deadline and len(temp_files_below(self.scratch)) < 8:
                 time.sleep(0.001)
             process.kill()
             process.wait()
+
         def modes():
-            return [os.stat(os.path.join(os.fsencode(out), name)).st_mode & 0o7777
-                    for name in temp_files_below(out)]
+            return [
+                os.stat(os.path.join(os.fsencode(out), name)).st_mode & 0o7777
+                for name in temp_files_below(out)
+            ]
 
         # A run killed between making a file and locking it leaves one with no permissions,
         # which goes only once it is older than any live run leaves one so.
@@ -231,9 +274,13 @@ class NoHardLinksTest(ScratchTestCase):
                 try:
                     self.place({"x.rep": "two", "x.rep1.ydk": OLD})
                     injected = [word for fault in faults for word in ("-e", "inject=" + fault)]
-                    run = run_pelmora(["-n", "x.rep"], self.scratch,
-                                      prefix=[STRACE, "-f", "-qq", "-o", "/dev/null"] + injected +
-                                      ["-E", "ASAN_OPTIONS=detect_leaks=0"])
+                    run = run_pelmora(
+                        ["-n", "x.rep"],
+                        self.scratch,
+                        prefix=[STRACE, "-f", "-qq", "-o", "/dev/null"]
+                        + injected
+                        + ["-E", "ASAN_OPTIONS=detect_leaks=0"],
+                    )
                     self.assertEqual(run.status, 0, run.stderr)
                     self.assertEqual(run.counts(), (1, 1, 0, 0, 0))
                     self.assertEqual(self.read("x.rep1.ydk"), OLD)

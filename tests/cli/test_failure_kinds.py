@@ -21,8 +21,12 @@ def set_address_space(size):
 def idle_address_space():
     """The address space of `pelmora -j 1` waiting for its first path, under a limit, as the
     process then keeps one allocator arena."""
-    process = subprocess.Popen([PELMORA, "-j", "1", "--dry-run", "-"], stdin=subprocess.PIPE,
-                               stderr=subprocess.DEVNULL, preexec_fn=set_address_space(1 << 30))
+    process = subprocess.Popen(
+        [PELMORA, "-j", "1", "--dry-run", "-"],
+        stdin=subprocess.PIPE,
+        stderr=subprocess.DEVNULL,
+        preexec_fn=set_address_space(1 << 30),
+    )
     try:
         deadline = time.monotonic() + 30
         while time.monotonic() < deadline:
@@ -48,8 +52,9 @@ class FailureKindTest(ScratchTestCase):
                 self.assertEqual(line, expected)
             else:
                 self.assertRegex(line, expected)
-        self.assertEqual(files_below(self.scratch),
-                         set(map(os.fsencode, list(files) + list(decks))))
+        self.assertEqual(
+            files_below(self.scratch), set(map(os.fsencode, list(files) + list(decks)))
+        )
         self.assertDecks(decks)
         return run
 
@@ -74,16 +79,28 @@ class FailureKindTest(ScratchTestCase):
                     decks = {}
                     for good in {"in/a.rep", "in/z.rep"} & set(files):
                         decks.update(decks_of(good, "two"))
-                    run = self.check(files, arguments, 1, [re.compile(
-                        r"^pelmora: in/wide\.rep: too large: memory ran out unpacking a body of "
-                        r"\d+ bytes$")], decks, limit)
+                    run = self.check(
+                        files,
+                        arguments,
+                        1,
+                        [
+                            re.compile(
+                                r"^pelmora: in/wide\.rep: too large: memory ran out unpacking a body of "
+                                r"\d+ bytes$"
+                            )
+                        ],
+                        decks,
+                        limit,
+                    )
                     self.assertEqual(run.counts()[3:], (0, 1), "failed, never skipped")
                 finally:
                     self.tearDown()
 
     def test_the_body_limit_by_the_header(self):
-        over = ("pelmora: %s: too large: a body of %d bytes is over the limit of 1000 bytes "
-                "(--max-body-size)")
+        over = (
+            "pelmora: %s: too large: a body of %d bytes is over the limit of 1000 bytes "
+            "(--max-body-size)"
+        )
         declared = int.from_bytes(self.replays.bytes["big"][16:20], "little")
         cases = [
             # (name, fixture, lines, decks)
@@ -94,8 +111,9 @@ class FailureKindTest(ScratchTestCase):
             with self.subTest(name):
                 self.setUp()
                 try:
-                    self.check({"r.rep": fixture}, ["--max-body-size", "1000", "r.rep"], 1,
-                               lines, decks)
+                    self.check(
+                        {"r.rep": fixture}, ["--max-body-size", "1000", "r.rep"], 1, lines, decks
+                    )
                 finally:
                     self.tearDown()
 
@@ -104,8 +122,11 @@ class FailureKindTest(ScratchTestCase):
         run = run_pelmora(["--max-body-size", "1000", "r.rep"], self.scratch)
         self.assertEqual(run.status, 1, run.stderr)
         self.assertEqual(len(run.lines), 1)
-        self.assertRegex(run.lines[0], r"^pelmora: r\.rep: damaged: the body could not be unpacked "
-                                       r"past byte \d+ of \d+; 2 of 2 decks written$")
+        self.assertRegex(
+            run.lines[0],
+            r"^pelmora: r\.rep: damaged: the body could not be unpacked "
+            r"past byte \d+ of \d+; 2 of 2 decks written$",
+        )
         self.assertDecks(decks_of("r.rep", "damaged"))
 
 

@@ -7,10 +7,16 @@ import resource
 import signal
 import subprocess
 import time
-import unittest
 
-from pelmora_harness import (PELMORA, SUMMARY, ScratchTestCase, files_below, make_zero_deck_replay,
-                             temp_files_below, main)
+from pelmora_harness import (
+    PELMORA,
+    SUMMARY,
+    ScratchTestCase,
+    files_below,
+    make_zero_deck_replay,
+    temp_files_below,
+    main,
+)
 
 REPLAY_COUNT = 5000
 
@@ -22,8 +28,13 @@ class InterruptTest(ScratchTestCase):
         self.listing = "".join(name + "\n" for name in self.names).encode()
 
     def start(self, arguments, stdout=subprocess.DEVNULL):
-        return subprocess.Popen([PELMORA] + arguments + ["-"], cwd=self.scratch,
-                                stdin=subprocess.PIPE, stdout=stdout, stderr=subprocess.PIPE)
+        return subprocess.Popen(
+            [PELMORA] + arguments + ["-"],
+            cwd=self.scratch,
+            stdin=subprocess.PIPE,
+            stdout=stdout,
+            stderr=subprocess.PIPE,
+        )
 
     def wait_for_decks(self, count):
         deadline = time.monotonic() + 60
@@ -76,7 +87,7 @@ class InterruptTest(ScratchTestCase):
             with self.subTest(signal=sent):
                 self.remove_decks()
                 process = self.start(["-j", "4"])
-                process.stdin.write(self.listing[:len(self.listing) // 2])
+                process.stdin.write(self.listing[: len(self.listing) // 2])
                 process.stdin.flush()
                 self.wait_for_decks(20)
                 process.send_signal(sent)
@@ -127,9 +138,12 @@ class HardStopTest(ScratchTestCase):
         for sent in ([signal.SIGQUIT], [signal.SIGINT, signal.SIGINT]):
             with self.subTest(signals=sent):
                 process = subprocess.Popen(
-                    [PELMORA, "--max-deck-size", "1G", "bomb.rep"], cwd=self.scratch, stdout=subprocess.DEVNULL,
+                    [PELMORA, "--max-deck-size", "1G", "bomb.rep"],
+                    cwd=self.scratch,
+                    stdout=subprocess.DEVNULL,
                     stderr=subprocess.PIPE,
-                    preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
+                    preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)),
+                )
                 deadline = time.monotonic() + 60
                 while not temp_files_below(self.scratch) and time.monotonic() < deadline:
                     time.sleep(0.001)
@@ -149,8 +163,9 @@ class HardStopTest(ScratchTestCase):
                 else:
                     # Between two SIGINTs the run may end gently, summary and deck files and all.
                     self.assertIn(status, (-signal.SIGINT, 130), stderr)
-                    self.assertLessEqual(files_below(self.scratch),
-                                         {b"bomb.rep", b"bomb.rep1.ydk", b"bomb.rep2.ydk"})
+                    self.assertLessEqual(
+                        files_below(self.scratch), {b"bomb.rep", b"bomb.rep1.ydk", b"bomb.rep2.ydk"}
+                    )
                     for path in files_below(self.scratch) - {b"bomb.rep"}:
                         os.remove(os.path.join(self.scratch, os.fsdecode(path)))
 

@@ -3,7 +3,6 @@ the number of workers, with paths that are not UTF-8 given as base64."""
 import base64
 import json
 import os
-import unittest
 
 from pelmora_harness import REPLAYS, ScratchTestCase, files_below, run_pelmora, main
 
@@ -30,20 +29,44 @@ class JsonTest(ScratchTestCase):
         run, objects = self.json_lines(["-o", "out", "in", "other", "missing.rep"])
         self.assertEqual(run.status, 1)
         paths = [item["path"]["text"] for item in objects]
-        self.assertEqual(paths, ["in/a.rep", "in/b/c.rep", "in/b/damaged.rep", "in/b/text.txt",
-                                 "in/short.rep", "in/z.rep", "other/z.rep", "missing.rep"])
+        self.assertEqual(
+            paths,
+            [
+                "in/a.rep",
+                "in/b/c.rep",
+                "in/b/damaged.rep",
+                "in/b/text.txt",
+                "in/short.rep",
+                "in/z.rep",
+                "other/z.rep",
+                "missing.rep",
+            ],
+        )
         outcomes = [item["outcome"] for item in objects]
-        self.assertEqual(outcomes, ["converted", "converted", "damaged", "skipped", "short-body",
-                                    "converted", "name-clash", "unreadable"])
+        self.assertEqual(
+            outcomes,
+            [
+                "converted",
+                "converted",
+                "damaged",
+                "skipped",
+                "short-body",
+                "converted",
+                "name-clash",
+                "unreadable",
+            ],
+        )
 
         converted = objects[1]
         self.assertEqual(converted["declared_decks"], 4)
         self.assertEqual(converted["declared_body_bytes"], converted["unpacked_body_bytes"])
         self.assertIsNone(converted["message"])
         self.assertEqual([deck["number"] for deck in converted["decks"]], [1, 2, 3, 4])
-        for deck, (main, extra) in zip(converted["decks"], REPLAYS["four"][1]):
+        for deck, (main_codes, extra) in zip(converted["decks"], REPLAYS["four"][1]):
             self.assertEqual(deck["path"], {"text": "out/b/c.rep%d.ydk" % deck["number"]})
-            self.assertEqual((deck["state"], deck["main"], deck["extra"]), ("written", main, extra))
+            self.assertEqual(
+                (deck["state"], deck["main"], deck["extra"]), ("written", main_codes, extra)
+            )
             self.assertIsNone(deck["message"])
 
         damaged = objects[2]
@@ -58,8 +81,9 @@ class JsonTest(ScratchTestCase):
 
         clash = objects[6]
         self.assertEqual([deck["state"] for deck in clash["decks"]], ["name-clash"] * 4)
-        self.assertEqual(clash["message"],
-                         "name clash: out/z.rep1.ydk is also the deck file of in/z.rep")
+        self.assertEqual(
+            clash["message"], "name clash: out/z.rep1.ydk is also the deck file of in/z.rep"
+        )
 
         missing = objects[7]
         self.assertEqual(missing["message"], "cannot be read: No such file or directory")
@@ -73,15 +97,23 @@ class JsonTest(ScratchTestCase):
         for jobs in ("1", "16"):
             with self.subTest(jobs=jobs):
                 out = "out-" + jobs
-                run = run_pelmora(["--json", "-j", jobs, "-o", out, "in", "other", "."],
-                                  self.scratch)
+                run = run_pelmora(
+                    ["--json", "-j", jobs, "-o", out, "in", "other", "."], self.scratch
+                )
                 self.assertEqual(run.status, 1)
-                deck_files = {path: self.read(path) for path in files_below(self.scratch)
-                              if path.startswith(out.encode() + b"/")}
-                outputs[jobs] = (run.stdout.replace(out.encode(), b"OUT"),
-                                 [line.replace(out, "OUT") for line in run.lines],
-                                 {path.replace(out.encode(), b"OUT"): content
-                                  for path, content in deck_files.items()})
+                deck_files = {
+                    path: self.read(path)
+                    for path in files_below(self.scratch)
+                    if path.startswith(out.encode() + b"/")
+                }
+                outputs[jobs] = (
+                    run.stdout.replace(out.encode(), b"OUT"),
+                    [line.replace(out, "OUT") for line in run.lines],
+                    {
+                        path.replace(out.encode(), b"OUT"): content
+                        for path, content in deck_files.items()
+                    },
+                )
         self.assertEqual(outputs["1"], outputs["16"])
 
     def test_a_path_that_is_not_utf8(self):
@@ -91,20 +123,25 @@ class JsonTest(ScratchTestCase):
         self.assertEqual(run.status, 0)
         (item,) = objects
         self.assertEqual(base64.b64decode(item["path"]["bytes"]), NOT_UTF8_NAME)
-        self.assertEqual(base64.b64decode(item["decks"][0]["path"]["bytes"]),
-                         NOT_UTF8_NAME + b"1.ydk")
+        self.assertEqual(
+            base64.b64decode(item["decks"][0]["path"]["bytes"]), NOT_UTF8_NAME + b"1.ydk"
+        )
         self.assertEqual(item["outcome"], "converted")
 
     def test_a_dry_run_reads_decks_and_writes_nothing(self):
         self.place({"x.rep": "two", "x.rep1.ydk": b"old", "d.rep": "damaged"})
-        for arguments, states in ((["--dry-run"], ["not-written"] * 2),
-                                  (["--dry-run", "-n"], ["kept", "not-written"])):
+        for arguments, states in (
+            (["--dry-run"], ["not-written"] * 2),
+            (["--dry-run", "-n"], ["kept", "not-written"]),
+        ):
             with self.subTest(arguments=arguments):
                 run, objects = self.json_lines(arguments + ["x.rep", "d.rep"])
                 self.assertEqual(run.status, 1)
                 self.assertEqual([deck["state"] for deck in objects[0]["decks"]], states)
-                self.assertEqual([deck["main"] for deck in objects[0]["decks"]],
-                                 [main for main, _ in REPLAYS["two"][1]])
+                self.assertEqual(
+                    [deck["main"] for deck in objects[0]["decks"]],
+                    [main for main, _ in REPLAYS["two"][1]],
+                )
                 self.assertRegex(objects[1]["message"], r"; 2 of 2 decks read$")
                 self.assertEqual(files_below(self.scratch), {b"x.rep", b"x.rep1.ydk", b"d.rep"})
                 self.assertEqual(self.read("x.rep1.ydk"), b"old")

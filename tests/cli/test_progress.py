@@ -12,7 +12,6 @@ import subprocess
 import termios
 import threading
 import time
-import unittest
 
 from pelmora_harness import MAKE_REPLAY, PELMORA, SUMMARY, ScratchTestCase, main
 
@@ -80,8 +79,13 @@ class ProgressTest(ScratchTestCase):
         self.names = self.place_batch(REPLAY_COUNT)
 
     def start(self, arguments, stderr, stdin=subprocess.PIPE):
-        return subprocess.Popen([PELMORA] + arguments, cwd=self.scratch, stdin=stdin,
-                                stdout=subprocess.DEVNULL, stderr=stderr)
+        return subprocess.Popen(
+            [PELMORA] + arguments,
+            cwd=self.scratch,
+            stdin=stdin,
+            stdout=subprocess.DEVNULL,
+            stderr=stderr,
+        )
 
     def feed(self, process, names):
         process.stdin.write("".join(n + "\n" for n in names).encode())
@@ -109,7 +113,7 @@ class ProgressTest(ScratchTestCase):
     def assertErasedBeforeTheSummary(self, output):
         last_bar = output.rindex(b" replays, ")
         summary_at = output.index(b"pelmora: ", last_bar)
-        self.assertEqual(output[summary_at - len(ERASE):summary_at], ERASE)
+        self.assertEqual(output[summary_at - len(ERASE) : summary_at], ERASE)
         self.assertRegex(output[summary_at:].decode().rstrip("\r\n"), SUMMARY)
 
     def test_on_a_terminal(self):
@@ -120,8 +124,10 @@ class ProgressTest(ScratchTestCase):
         # While paths may still come, a count and a rate: no total, no time left.
         self.assertRegex(drawn[0], rb"^\d+ replays, \d+/s$")
         for bar in drawn:
-            self.assertRegex(bar, rb"^(\d+ replays, \d+/s|\[[#.]{24}\] \d+ of %d replays, .* left)$"
-                             % REPLAY_COUNT)
+            self.assertRegex(
+                bar,
+                rb"^(\d+ replays, \d+/s|\[[#.]{24}\] \d+ of %d replays, .* left)$" % REPLAY_COUNT,
+            )
         self.assertErasedBeforeTheSummary(output)
 
     def test_a_total_once_every_replay_is_known(self):
@@ -135,18 +141,26 @@ class ProgressTest(ScratchTestCase):
         self.place({"slow%d.rep" % i: content for i in range(20)})
         os.remove(slow)
         numbers = rb"\d+ of 20 replays, \d+/s, (\d+:\d\d|--:--) left"
-        for columns, drawing in ((80, rb"^\[[#.]{24}\] " + numbers + rb"$"),
-                                 (50, rb"^" + numbers + rb"$"),
-                                 (12, rb"^\d+ of 20 rep$")):
+        for columns, drawing in (
+            (80, rb"^\[[#.]{24}\] " + numbers + rb"$"),
+            (50, rb"^" + numbers + rb"$"),
+            (12, rb"^\d+ of 20 rep$"),
+        ):
             with self.subTest(columns=columns):
                 terminal = Terminal(columns=columns)
-                process = self.start(["-j", "1"] + ["slow%d.rep" % i for i in range(20)],
-                                     terminal.terminal, stdin=subprocess.DEVNULL)
+                process = self.start(
+                    ["-j", "1"] + ["slow%d.rep" % i for i in range(20)],
+                    terminal.terminal,
+                    stdin=subprocess.DEVNULL,
+                )
                 terminal.close_own_end()
                 output = terminal.finish()
                 self.assertEqual(process.wait(timeout=60), 0, output)
-                drawn = [match.group(1) for match in DRAWING.finditer(output)
-                         if b" of 20 rep" in match.group(1)]
+                drawn = [
+                    match.group(1)
+                    for match in DRAWING.finditer(output)
+                    if b" of 20 rep" in match.group(1)
+                ]
                 self.assertGreaterEqual(len(drawn), 1, output)
                 for bar in drawn:
                     self.assertRegex(bar, drawing)
@@ -165,8 +179,11 @@ class ProgressTest(ScratchTestCase):
         for i in range(10000):
             os.link(fast, os.path.join(folder, "b%05d.rep" % i))
         terminal = Terminal(columns=100)
-        process = self.start(["-j", "1", "--memory", "8M", "--dry-run", "many"],
-                             terminal.terminal, stdin=subprocess.DEVNULL)
+        process = self.start(
+            ["-j", "1", "--memory", "8M", "--dry-run", "many"],
+            terminal.terminal,
+            stdin=subprocess.DEVNULL,
+        )
         terminal.close_own_end()
         output = terminal.finish()
         self.assertEqual(process.wait(timeout=60), 0, output)
@@ -188,8 +205,11 @@ class ProgressTest(ScratchTestCase):
         terminal.close_own_end()
         output = terminal.finish()
         self.assertEqual(process.wait(timeout=60), 0)
-        drawn = [(match.group(0)[:match.start(1) - match.start(0)], match.group(1))
-                 for match in DRAWING.finditer(output) if not match.group(1).startswith(b"pelmora")]
+        drawn = [
+            (match.group(0)[: match.start(1) - match.start(0)], match.group(1))
+            for match in DRAWING.finditer(output)
+            if not match.group(1).startswith(b"pelmora")
+        ]
         narrow_at = next(i for i, (_, bar) in enumerate(drawn) if len(bar) <= 9)
         wide = drawn[narrow_at - 1][1]
         self.assertGreater(len(wide), 10)

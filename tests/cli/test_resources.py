@@ -13,8 +13,16 @@ import subprocess
 import tempfile
 import unittest
 
-from pelmora_harness import (PELMORA, SUMMARY, ScratchTestCase, files_below, make_zero_deck_replay,
-                             main, rows_to_run, table)
+from pelmora_harness import (
+    PELMORA,
+    SUMMARY,
+    ScratchTestCase,
+    files_below,
+    make_zero_deck_replay,
+    main,
+    rows_to_run,
+    table,
+)
 
 SANITIZED = bool(os.environ.get("PELMORA_SANITIZED"))
 MIB = 1 << 20
@@ -37,22 +45,38 @@ def address_space(size, stack=None):
         resource.setrlimit(resource.RLIMIT_AS, (size, size))
         if stack:
             resource.setrlimit(resource.RLIMIT_STACK, (stack, stack))
+
     return limit
 
 
 class Case:
-    def __init__(self, name, files, arguments, status, lines, counts, written=None, limit=None,
-                 root=None, peak=None, stdin=b"", only_peak=False):
+    def __init__(
+        self,
+        name,
+        files,
+        arguments,
+        status,
+        lines,
+        counts,
+        written=None,
+        limit=None,
+        root=None,
+        peak=None,
+        stdin=b"",
+        only_peak=False,
+    ):
         self.name = name
-        self.files = files          # {path: fixture name, or "bomb"}
+        self.files = files  # {path: fixture name, or "bomb"}
         self.arguments = arguments
         self.status = status
-        self.lines = lines          # before the summary: text or re.Pattern, or their number
-        self.counts = counts        # converted, written, damaged, skipped, failed
-        self.written = written or {}  # the deck files that must exist, and no other: {path: fixture}
-        self.limit = limit          # a preexec_fn setting resource limits
-        self.root = root            # {path: text} of a faked system root, PELMORA_SYSTEM_ROOT
-        self.peak = peak            # the most peak memory the run may take, in bytes
+        self.lines = lines  # before the summary: text or re.Pattern, or their number
+        self.counts = counts  # converted, written, damaged, skipped, failed
+        self.written = (
+            written or {}
+        )  # the deck files that must exist, and no other: {path: fixture}
+        self.limit = limit  # a preexec_fn setting resource limits
+        self.root = root  # {path: text} of a faked system root, PELMORA_SYSTEM_ROOT
+        self.peak = peak  # the most peak memory the run may take, in bytes
         self.stdin = stdin
         self.only_peak = only_peak  # the peak is the point: not run in the sanitizer builds
 
@@ -63,18 +87,22 @@ def decks(base, fixture):
 
 
 def too_large_over_budget(path, budget):
-    return re.compile(r"pelmora: %s: too large: it may need \d+ bytes of memory, over the "
-                      r"budget of %s \(--memory\)$" % (re.escape(path), re.escape(budget)))
+    return re.compile(
+        r"pelmora: %s: too large: it may need \d+ bytes of memory, over the "
+        r"budget of %s \(--memory\)$" % (re.escape(path), re.escape(budget))
+    )
 
 
 def as_nobody_with_threads(count, user):
     """Runs as a user of its own, `user`, no other test's (root is not held to RLIMIT_NPROC),
     with room for `count` processes and threads of that user: the command and count - 1
     threads of its own."""
+
     def limit():
         os.setgid(user)
         os.setuid(user)
         resource.setrlimit(resource.RLIMIT_NPROC, (count, count))
+
     return limit
 
 
@@ -92,73 +120,172 @@ BOMB_DECKS = {deck: "bomb" for name in BOMBS for deck in decks(name, "bomb")}
 NO_DECK_LIMIT = ["--max-deck-size", "1G"]
 
 CASES = [
-    Case("a body declared over the default limit", {"huge.rep": "huge", "x.rep": "two"},
-         ["huge.rep", "x.rep"], 1,
-         ["pelmora: huge.rep: too large: a body of 4294967295 bytes is over the limit of "
-          "256 MiB (--max-body-size)"], (1, 2, 0, 0, 1), decks("x.rep", "two")),
-    Case("a body over a limit in K, and one under it", {"big.rep": "big", "x.rep": "two"},
-         ["--max-body-size", "1K", "big.rep", "x.rep"], 1,
-         [re.compile(r"pelmora: big\.rep: too large: a body of \d+ bytes is over the limit of "
-                     r"1 KiB \(--max-body-size\)$")], (1, 2, 0, 0, 1), decks("x.rep", "two")),
+    Case(
+        "a body declared over the default limit",
+        {"huge.rep": "huge", "x.rep": "two"},
+        ["huge.rep", "x.rep"],
+        1,
+        [
+            "pelmora: huge.rep: too large: a body of 4294967295 bytes is over the limit of "
+            "256 MiB (--max-body-size)"
+        ],
+        (1, 2, 0, 0, 1),
+        decks("x.rep", "two"),
+    ),
+    Case(
+        "a body over a limit in K, and one under it",
+        {"big.rep": "big", "x.rep": "two"},
+        ["--max-body-size", "1K", "big.rep", "x.rep"],
+        1,
+        [
+            re.compile(
+                r"pelmora: big\.rep: too large: a body of \d+ bytes is over the limit of "
+                r"1 KiB \(--max-body-size\)$"
+            )
+        ],
+        (1, 2, 0, 0, 1),
+        decks("x.rep", "two"),
+    ),
     # Random bytes declare a random body, nearly always over the limit: the probe tells them.
-    Case("random bytes given by name are not a replay", {"noise": "noise"}, ["noise"], 1,
-         ["pelmora: noise: not a replay"], (0, 0, 0, 0, 1)),
-    Case("random bytes in a folder are skipped", {"in/noise": "noise"}, ["in"], 0, [],
-         (0, 0, 0, 1, 0)),
-    Case("eight bombs at once under a budget that holds one", BOMBS,
-         ["-j", "8", "--memory", bodies(4.4)] + NO_DECK_LIMIT + sorted(BOMBS), 0, [], (8, 16, 0, 0, 0),
-         BOMB_DECKS, peak=(4.4 * BOMB_MIB + 64) * MIB, only_peak=True),
+    Case(
+        "random bytes given by name are not a replay",
+        {"noise": "noise"},
+        ["noise"],
+        1,
+        ["pelmora: noise: not a replay"],
+        (0, 0, 0, 0, 1),
+    ),
+    Case(
+        "random bytes in a folder are skipped",
+        {"in/noise": "noise"},
+        ["in"],
+        0,
+        [],
+        (0, 0, 0, 1, 0),
+    ),
+    Case(
+        "eight bombs at once under a budget that holds one",
+        BOMBS,
+        ["-j", "8", "--memory", bodies(4.4)] + NO_DECK_LIMIT + sorted(BOMBS),
+        0,
+        [],
+        (8, 16, 0, 0, 0),
+        BOMB_DECKS,
+        peak=(4.4 * BOMB_MIB + 64) * MIB,
+        only_peak=True,
+    ),
     # Each keeps its codes and the deck texts it may not write until the report decides: the
     # replay the report waits for must not wait for them, nor for the replays its worker did.
-    Case("bombs with one deck file name, with --json, under a budget that holds one",
-         {"a/b.rep": "bomb", "c/b.rep": "bomb", "d/b.rep": "bomb"},
-         ["--json", "-j", "3", "--memory", bodies(9.4), "-o", "out"] + NO_DECK_LIMIT +
-         ["a", "c", "d"],
-         1, ["pelmora: c/b.rep: name clash: out/b.rep1.ydk is also the deck file of a/b.rep",
-             "pelmora: d/b.rep: name clash: out/b.rep1.ydk is also the deck file of a/b.rep"],
-         (1, 2, 0, 0, 2), decks("out/b.rep", "bomb"), peak=(9.4 * BOMB_MIB + 64) * MIB),
-    Case("a bomb over the whole budget", {"b.rep": "bomb", "x.rep": "two"},
-         ["--memory", bodies(2)] + NO_DECK_LIMIT + ["b.rep", "x.rep"], 1,
-         [too_large_over_budget("b.rep", "%d MiB" % (2 * BOMB_MIB))], (1, 2, 0, 0, 1),
-         decks("x.rep", "two"), peak=2 * BOMB_MIB * MIB),
+    Case(
+        "bombs with one deck file name, with --json, under a budget that holds one",
+        {"a/b.rep": "bomb", "c/b.rep": "bomb", "d/b.rep": "bomb"},
+        ["--json", "-j", "3", "--memory", bodies(9.4), "-o", "out"]
+        + NO_DECK_LIMIT
+        + ["a", "c", "d"],
+        1,
+        [
+            "pelmora: c/b.rep: name clash: out/b.rep1.ydk is also the deck file of a/b.rep",
+            "pelmora: d/b.rep: name clash: out/b.rep1.ydk is also the deck file of a/b.rep",
+        ],
+        (1, 2, 0, 0, 2),
+        decks("out/b.rep", "bomb"),
+        peak=(9.4 * BOMB_MIB + 64) * MIB,
+    ),
+    Case(
+        "a bomb over the whole budget",
+        {"b.rep": "bomb", "x.rep": "two"},
+        ["--memory", bodies(2)] + NO_DECK_LIMIT + ["b.rep", "x.rep"],
+        1,
+        [too_large_over_budget("b.rep", "%d MiB" % (2 * BOMB_MIB))],
+        (1, 2, 0, 0, 1),
+        decks("x.rep", "two"),
+        peak=2 * BOMB_MIB * MIB,
+    ),
     # A body of 4 GiB within the limit has a worst case of 16 GiB, over any budget here.
-    Case("the default budget: half of MemAvailable, less the process's room", {"h.rep": "huge"},
-         WITHIN_4G, 1, [too_large_over_budget("h.rep", "40 MiB")], (0, 0, 0, 0, 1),
-         root={"proc/meminfo": meminfo(100 * 1024), "proc/self/cgroup": "0::/\n"}),
-    Case("the default budget: a cgroup v1 group and the group above it",
-         {"h.rep": "huge"}, WITHIN_4G, 1, [too_large_over_budget("h.rep", "30 MiB")],
-         (0, 0, 0, 0, 1),
-         root={"proc/meminfo": meminfo(10 << 20),
-               "proc/self/cgroup": "5:cpu,cpuacct:/a/b\n4:memory:/a/b\n0::/\n",
-               "sys/fs/cgroup/memory/a/b/memory.limit_in_bytes": "9223372036854771712\n",
-               "sys/fs/cgroup/memory/a/b/memory.usage_in_bytes": "1000\n",
-               "sys/fs/cgroup/memory/a/memory.limit_in_bytes": "%d\n" % (100 * MIB),
-               "sys/fs/cgroup/memory/a/memory.usage_in_bytes": "%d\n" % (20 * MIB)}),
-    Case("the default budget: cgroup v2 memory.max less memory.current, up the hierarchy",
-         {"h.rep": "huge"}, WITHIN_4G, 1, [too_large_over_budget("h.rep", "20 MiB")],
-         (0, 0, 0, 0, 1),
-         root={"proc/meminfo": meminfo(10 << 20), "proc/self/cgroup": "0::/a/b\n",
-               "sys/fs/cgroup/a/b/memory.max": "max\n",
-               "sys/fs/cgroup/a/b/memory.current": "%d\n" % (5 * MIB),
-               "sys/fs/cgroup/a/memory.max": "%d\n" % (70 * MIB),
-               "sys/fs/cgroup/a/memory.current": "%d\n" % (10 * MIB)}),
-    Case("the default budget: half of RLIMIT_AS", {"h.rep": "huge"}, WITHIN_4G, 1,
-         [too_large_over_budget("h.rep", "1014 MiB")],
-         (0, 0, 0, 0, 1), limit=address_space(2 << 30)),
+    Case(
+        "the default budget: half of MemAvailable, less the process's room",
+        {"h.rep": "huge"},
+        WITHIN_4G,
+        1,
+        [too_large_over_budget("h.rep", "40 MiB")],
+        (0, 0, 0, 0, 1),
+        root={"proc/meminfo": meminfo(100 * 1024), "proc/self/cgroup": "0::/\n"},
+    ),
+    Case(
+        "the default budget: a cgroup v1 group and the group above it",
+        {"h.rep": "huge"},
+        WITHIN_4G,
+        1,
+        [too_large_over_budget("h.rep", "30 MiB")],
+        (0, 0, 0, 0, 1),
+        root={
+            "proc/meminfo": meminfo(10 << 20),
+            "proc/self/cgroup": "5:cpu,cpuacct:/a/b\n4:memory:/a/b\n0::/\n",
+            "sys/fs/cgroup/memory/a/b/memory.limit_in_bytes": "9223372036854771712\n",
+            "sys/fs/cgroup/memory/a/b/memory.usage_in_bytes": "1000\n",
+            "sys/fs/cgroup/memory/a/memory.limit_in_bytes": "%d\n" % (100 * MIB),
+            "sys/fs/cgroup/memory/a/memory.usage_in_bytes": "%d\n" % (20 * MIB),
+        },
+    ),
+    Case(
+        "the default budget: cgroup v2 memory.max less memory.current, up the hierarchy",
+        {"h.rep": "huge"},
+        WITHIN_4G,
+        1,
+        [too_large_over_budget("h.rep", "20 MiB")],
+        (0, 0, 0, 0, 1),
+        root={
+            "proc/meminfo": meminfo(10 << 20),
+            "proc/self/cgroup": "0::/a/b\n",
+            "sys/fs/cgroup/a/b/memory.max": "max\n",
+            "sys/fs/cgroup/a/b/memory.current": "%d\n" % (5 * MIB),
+            "sys/fs/cgroup/a/memory.max": "%d\n" % (70 * MIB),
+            "sys/fs/cgroup/a/memory.current": "%d\n" % (10 * MIB),
+        },
+    ),
+    Case(
+        "the default budget: half of RLIMIT_AS",
+        {"h.rep": "huge"},
+        WITHIN_4G,
+        1,
+        [too_large_over_budget("h.rep", "1014 MiB")],
+        (0, 0, 0, 0, 1),
+        limit=address_space(2 << 30),
+    ),
     # A quarter of 256 MiB holds the stacks of 64 threads: 61 workers and the other three.
-    Case("a small address space holds fewer workers than asked for",
-         {"r%02d.rep" % i: "two" for i in range(40)},
-         ["-j", "200"] + ["r%02d.rep" % i for i in range(40)], 0,
-         ["pelmora: 61 workers rather than 200: the memory this process may use holds no more "
-          "of their stacks"], (40, 80, 0, 0, 0),
-         {deck: "two" for i in range(40) for deck in decks("r%02d.rep" % i, "two")},
-         limit=address_space(256 * MIB)),
-    Case("a million paths of missing files on standard input", {}, ["-j", "16", "-"], 1, MISSING,
-         (0, 0, 0, 0, MISSING), stdin=b"".join(b"missing-%07d.rep\n" % i for i in range(MISSING)),
-         peak=32 * MIB, only_peak=True),
-    Case("a process limit that holds no thread", {"x.rep": "two"}, ["x.rep"], 1,
-         ["pelmora: no worker could be started: Resource temporarily unavailable"], None,
-         limit=as_nobody_with_threads(1, 64002)),
+    Case(
+        "a small address space holds fewer workers than asked for",
+        {"r%02d.rep" % i: "two" for i in range(40)},
+        ["-j", "200"] + ["r%02d.rep" % i for i in range(40)],
+        0,
+        [
+            "pelmora: 61 workers rather than 200: the memory this process may use holds no more "
+            "of their stacks"
+        ],
+        (40, 80, 0, 0, 0),
+        {deck: "two" for i in range(40) for deck in decks("r%02d.rep" % i, "two")},
+        limit=address_space(256 * MIB),
+    ),
+    Case(
+        "a million paths of missing files on standard input",
+        {},
+        ["-j", "16", "-"],
+        1,
+        MISSING,
+        (0, 0, 0, 0, MISSING),
+        stdin=b"".join(b"missing-%07d.rep\n" % i for i in range(MISSING)),
+        peak=32 * MIB,
+        only_peak=True,
+    ),
+    Case(
+        "a process limit that holds no thread",
+        {"x.rep": "two"},
+        ["x.rep"],
+        1,
+        ["pelmora: no worker could be started: Resource temporarily unavailable"],
+        None,
+        limit=as_nobody_with_threads(1, 64002),
+    ),
 ]
 
 
@@ -183,17 +310,24 @@ class ResourceTest(ScratchTestCase):
                     stream.write(text)
             env["PELMORA_SYSTEM_ROOT"] = root
         # Files rather than pipes, so that neither end waits for the other.
-        with tempfile.TemporaryFile() as stdin, tempfile.TemporaryFile() as stderr, \
-                tempfile.NamedTemporaryFile("r") as peak:
+        with tempfile.TemporaryFile() as stdin, tempfile.TemporaryFile() as stderr, tempfile.NamedTemporaryFile(
+            "r"
+        ) as peak:
             stdin.write(case.stdin)
             stdin.seek(0)
             # Measured only where a peak is held to a bound: GNU time in between would take a
             # place of a process limit's own.
             timer = ["/usr/bin/time", "-f", "%M", "-o", peak.name] if case.peak else []
-            status = subprocess.run(timer + [PELMORA] + case.arguments, cwd=self.scratch,
-                                    env=env, stdin=stdin, stdout=subprocess.DEVNULL,
-                                    stderr=stderr, preexec_fn=case.limit,
-                                    timeout=120).returncode
+            status = subprocess.run(
+                timer + [PELMORA] + case.arguments,
+                cwd=self.scratch,
+                env=env,
+                stdin=stdin,
+                stdout=subprocess.DEVNULL,
+                stderr=stderr,
+                preexec_fn=case.limit,
+                timeout=120,
+            ).returncode
             stderr.seek(0)
             measured = int(peak.read().split()[-1]) * 1024 if case.peak else 0
             return status, stderr.read().decode(), measured
@@ -219,12 +353,15 @@ class ResourceTest(ScratchTestCase):
                 self.assertEqual(line, expected)
             else:
                 self.assertRegex(line, expected)
-        self.assertEqual(files_below(self.scratch),
-                         set(map(os.fsencode, list(case.files) + list(case.written))))
+        self.assertEqual(
+            files_below(self.scratch), set(map(os.fsencode, list(case.files) + list(case.written)))
+        )
         for deck, fixture in case.written.items():
             if fixture == "bomb":
-                self.assertEqual(os.path.getsize(os.path.join(self.scratch, deck)),
-                                 BOMB_DECK_SIZE if deck.endswith("1.ydk") else 52)
+                self.assertEqual(
+                    os.path.getsize(os.path.join(self.scratch, deck)),
+                    BOMB_DECK_SIZE if deck.endswith("1.ydk") else 52,
+                )
             else:
                 self.assertEqual(self.read(deck), self.replays.deck(fixture, int(deck[-5])))
         self.assertPeak(case, peak)
@@ -238,9 +375,13 @@ class ResourceTest(ScratchTestCase):
         names = self.place_batch(200)
         for limit in (256 * MIB, 64 * MIB, 32 * MIB):
             with self.subTest(limit=limit):
-                run = subprocess.run([PELMORA, "-j", "32", "--json", "--dry-run"] + names,
-                                     cwd=self.scratch, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, preexec_fn=address_space(limit))
+                run = subprocess.run(
+                    [PELMORA, "-j", "32", "--json", "--dry-run"] + names,
+                    cwd=self.scratch,
+                    stdout=subprocess.PIPE,
+                    stderr=subprocess.PIPE,
+                    preexec_fn=address_space(limit),
+                )
                 self.assertEqual(run.returncode, 0, run.stderr.decode()[-2000:])
                 outcomes = {json.loads(line)["outcome"] for line in run.stdout.splitlines()}
                 self.assertEqual(outcomes, {"converted"})

@@ -28,9 +28,12 @@ def ensure_prefix(prefix, managed):
 def run_on_desktop(config, prefix):
     ensure_prefix(prefix, managed=True)
     program = wine_session.find_program(config["windows_dir"])
-    print("Pelmora is running on display %s: drag replay files from your file manager onto its"
-          " window; the deck files appear beside each replay. Close the window to end."
-          % os.environ["DISPLAY"], flush=True)
+    print(
+        "Pelmora is running on display %s: drag replay files from your file manager onto its"
+        " window; the deck files appear beside each replay. Close the window to end."
+        % os.environ["DISPLAY"],
+        flush=True,
+    )
     environment = wine_session.wine_environment(prefix, os.environ["DISPLAY"])
     return subprocess.run(["wine", program], env=environment).returncode
 
@@ -58,12 +61,15 @@ def run_sample(config, prefix, output_dir):
     try:
         program = session.start_program(os.path.join(output_dir, "wine.log"))
         program.wait_dialog()
-        print("No display here: Pelmora runs on the virtual display %s."
-              % session.environment["DISPLAY"])
+        print(
+            "No display here: Pelmora runs on the virtual display %s."
+            % session.environment["DISPLAY"]
+        )
         print("Dropping %s onto its window, as a file manager does..." % replay, flush=True)
         session.drop(program.dialog, [replay])
-        wine_session.poll(lambda: os.path.exists(replay + "4.ydk"), wine_session.WORK_TIMEOUT,
-                          "the deck files")
+        wine_session.poll(
+            lambda: os.path.exists(replay + "4.ydk"), wine_session.WORK_TIMEOUT, "the deck files"
+        )
         program.wait_responding()
         print_deck_files(replay)
         picture = session.screenshot(program.dialog, os.path.join(output_dir, "dialog.png"))
@@ -72,9 +78,11 @@ def run_sample(config, prefix, output_dir):
         print("Closed; exit code %d." % program.wait_exit())
     finally:
         session.stop()
-    print("\nOn a Linux desktop, run `make run` in a terminal of the desktop session: the"
-          " program opens there and takes replays dragged from the file manager."
-          " On Windows, unzip dist/Pelmora-win32.zip (`make dist`) and run Pelmora.exe.")
+    print(
+        "\nOn a Linux desktop, run `make run` in a terminal of the desktop session: the"
+        " program opens there and takes replays dragged from the file manager."
+        " On Windows, unzip dist/Pelmora-win32.zip (`make dist`) and run Pelmora.exe."
+    )
     return 0
 
 

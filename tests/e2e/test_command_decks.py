@@ -24,10 +24,18 @@ UNPACK_FAILURES = ("damaged", "not-a-replay")
 REPLAYS = [
     # (what, make_replay options, stream bytes cut from the end, deck files written)
     ("two decks, SDK encoder", ["--encoder", "sdk"], 0, 2),
-    ("four decks after a 160-byte lead, liblzma encoder",
-     ["--encoder", "liblzma", "--flags", "0x2", "--options", "0x20"], 0, 4),
-    ("codes of every width, and an empty deck",
-     ["--deck", "0,7,4294967295,1000000/12", "--deck", "/"], 0, 2),
+    (
+        "four decks after a 160-byte lead, liblzma encoder",
+        ["--encoder", "liblzma", "--flags", "0x2", "--options", "0x20"],
+        0,
+        4,
+    ),
+    (
+        "codes of every width, and an empty deck",
+        ["--deck", "0,7,4294967295,1000000/12", "--deck", "/"],
+        0,
+        2,
+    ),
     ("an end marker after turns data", ["--encoder", "liblzma", "--turns", "4000"], 0, 2),
     ("lc + lp > 4", ["--lc", "4", "--lp", "1"], 0, 2),
     ("a deck of 3000 codes", ["--deck", LONG_DECK, "--deck", "1/2"], 0, 2),
@@ -67,8 +75,11 @@ class CommandDecksTest(DropDialogCase):
             shutil.copyfile(replay, copy)
             replays.append((replay, copy))
 
-        ran = subprocess.run([CONFIG["pelmora"], "--json", "-q", *(copy for _, copy in replays)],
-                             capture_output=True, timeout=60)
+        ran = subprocess.run(
+            [CONFIG["pelmora"], "--json", "-q", *(copy for _, copy in replays)],
+            capture_output=True,
+            timeout=60,
+        )
         self.assertIn(ran.returncode, (0, 1), ran.stderr.decode(errors="replace"))
         outcomes = [json.loads(line)["outcome"] for line in ran.stdout.splitlines()]
         self.assertEqual(len(outcomes), len(replays), "one report a replay")
@@ -78,8 +89,11 @@ class CommandDecksTest(DropDialogCase):
                 boxes = self.drop_counting_boxes(replay)
                 self.assertEqual(len(decks_of(copy)), count, "deck files of the command")
                 self.assertEqual(decks_of(replay), decks_of(copy))
-                self.assertEqual(boxes, int(outcome in UNPACK_FAILURES),
-                                 "error boxes for a replay the command finds " + outcome)
+                self.assertEqual(
+                    boxes,
+                    int(outcome in UNPACK_FAILURES),
+                    "error boxes for a replay the command finds " + outcome,
+                )
 
 
 if __name__ == "__main__":

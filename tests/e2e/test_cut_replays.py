@@ -49,8 +49,13 @@ class CutReplaysTest(DropDialogCase):
         for encoder, cut, written, box in CUTS:
             with self.subTest(encoder=encoder, cut=cut):
                 _, stream_bytes, original = wholes[encoder]
-                replay = self.make_replay("%s_cut_%d.rep" % (encoder, cut), "--encoder", encoder,
-                                          "--truncate", str(stream_bytes - cut))
+                replay = self.make_replay(
+                    "%s_cut_%d.rep" % (encoder, cut),
+                    "--encoder",
+                    encoder,
+                    "--truncate",
+                    str(stream_bytes - cut),
+                )
                 expected = {suffix: original[suffix] for suffix in written}
                 self.assertEqual(self.native_decks(replay), expected, "the native core")
                 boxes = self.drop_counting_boxes(replay)
@@ -64,8 +69,9 @@ class CutReplaysTest(DropDialogCase):
             for length in FILE_LENGTHS:
                 with self.subTest(encoder=encoder, length=length):
                     name = os.path.join(directory, "%s_%d.rep" % (encoder, length))
-                    replay = self.make_replay(name, "--encoder", encoder,
-                                              "--truncate", str(length - HEADER_SIZE))
+                    replay = self.make_replay(
+                        name, "--encoder", encoder, "--truncate", str(length - HEADER_SIZE)
+                    )
                     self.assertEqual(os.path.getsize(replay), length)
                     listing = sorted(os.listdir(directory))
                     self.assertEqual(self.drop_counting_boxes(replay), 1, "error boxes")

@@ -126,8 +126,11 @@ class DropDialogCase(unittest.TestCase):
         self.drop(after, replay)
         boxes = 0
         while True:
-            shown = poll(lambda: self.program.error_boxes() or decks_of(after) == after_decks,
-                         WORK_TIMEOUT, "an error box or the decks of " + after)
+            shown = poll(
+                lambda: self.program.error_boxes() or decks_of(after) == after_decks,
+                WORK_TIMEOUT,
+                "an error box or the decks of " + after,
+            )
             if shown is True:
                 break
             self.assertEqual(len(shown), 1, "one error box at a time")
@@ -143,7 +146,7 @@ def decks_of(replay):
     directory, name = os.path.split(replay)
     decks = {}
     for entry in os.listdir(directory):
-        suffix = entry[len(name):]
+        suffix = entry[len(name) :]
         path = os.path.join(directory, entry)
         if entry.startswith(name) and DECK_FILE_PATTERN.match(suffix) and os.path.isfile(path):
             with open(path, "rb") as stream:
@@ -157,10 +160,18 @@ class DeckFilesTest(DropDialogCase):
     CASES = [
         # (what, replay name, make_replay options, number of deck files)
         ("two decks, SDK encoder", "duel.rep", ["--encoder", "sdk"], 2),
-        ("four decks after a 160-byte lead, liblzma encoder", "tag.rep",
-         ["--encoder", "liblzma", "--flags", "0x2", "--options", "0x20"], 4),
-        ("codes of every width, and an empty deck", "edge.rep",
-         ["--deck", "0,7,4294967295,1000000/12", "--deck", "/"], 2),
+        (
+            "four decks after a 160-byte lead, liblzma encoder",
+            "tag.rep",
+            ["--encoder", "liblzma", "--flags", "0x2", "--options", "0x20"],
+            4,
+        ),
+        (
+            "codes of every width, and an empty deck",
+            "edge.rep",
+            ["--deck", "0,7,4294967295,1000000/12", "--deck", "/"],
+            2,
+        ),
         ("a name with spaces and Chinese characters", "决斗 录像 #1.rep", ["--seed", "3"], 2),
     ]
 
@@ -175,15 +186,21 @@ class DeckFilesTest(DropDialogCase):
     def test_existing_files_where_decks_go(self):
         cases = [
             # (what, makes the thing at deck file 1's path, deck files written)
-            ("a longer deck file is replaced", lambda path: write_bytes(path, b"x" * 4000),
-             ["1.ydk", "2.ydk"]),
+            (
+                "a longer deck file is replaced",
+                lambda path: write_bytes(path, b"x" * 4000),
+                ["1.ydk", "2.ydk"],
+            ),
             ("a deck file that cannot be created is skipped", os.mkdir, ["2.ydk"]),
         ]
         for what, occupy, written in cases:
             with self.subTest(what):
                 replay = self.make_replay(what.replace(" ", "_") + ".rep")
-                expected = {suffix: deck for suffix, deck in self.native_decks(replay).items()
-                            if suffix in written}
+                expected = {
+                    suffix: deck
+                    for suffix, deck in self.native_decks(replay).items()
+                    if suffix in written
+                }
                 occupy(replay + "1.ydk")
                 self.drop_one(replay, expected)
 
@@ -231,8 +248,9 @@ class ErrorBoxTest(DropDialogCase):
         self.assertEqual(shown["process_id"], dialog["process_id"])
         self.assertEqual(dialog["enabled"], 1, "the dialog stays enabled under the box")
         self.assertEqual(shown["ansi_code_page"], ANSI_CODE_PAGE)
-        texts = [child for child in shown["children"]
-                 if child["class"] == "Static" and child["text"]]
+        texts = [
+            child for child in shown["children"] if child["class"] == "Static" and child["text"]
+        ]
         self.assertEqual([child["text"] for child in texts], [UNPACK_FAILURE_TEXT])
         self.assertEqual(texts[0]["text_ansi_hex"], hex_of(UNPACK_FAILURE_TEXT, "gbk"))
         buttons = [child for child in shown["children"] if child["class"] == "Button"]
@@ -259,8 +277,12 @@ class NestedDropTest(DropDialogCase):
         self.drop(corrupt)
         box = self.program.wait_error_box()
         # The box refuses drops: the second one must land on a part of the dialog it leaves free.
-        self.drop(second, point=uncovered_point(self.session.window_geometry(self.program.dialog),
-                                                self.session.window_geometry(box)))
+        self.drop(
+            second,
+            point=uncovered_point(
+                self.session.window_geometry(self.program.dialog), self.session.window_geometry(box)
+            ),
+        )
         self.wait_decks(second, expected[second])
         self.assertEqual(self.program.error_boxes(), [box], "the first drop's box is still up")
         self.assertEqual(decks_of(corrupt), {})
@@ -276,10 +298,15 @@ def uncovered_point(dialog, box):
     x, y, width, height = dialog
     box_x, box_y, box_width, box_height = box
     margin = 8
-    for point_x, point_y in ((margin, height - margin), (width - margin, height - margin),
-                             (margin, height // 2), (width - margin, height // 2)):
-        inside_box = (box_x <= x + point_x < box_x + box_width and
-                      box_y <= y + point_y < box_y + box_height)
+    for point_x, point_y in (
+        (margin, height - margin),
+        (width - margin, height - margin),
+        (margin, height // 2),
+        (width - margin, height // 2),
+    ):
+        inside_box = (
+            box_x <= x + point_x < box_x + box_width and box_y <= y + point_y < box_y + box_height
+        )
         if not inside_box:
             return point_x, point_y
     raise AssertionError("the error box covers the whole dialog")
@@ -323,9 +350,13 @@ class ClosingTest(DropDialogCase):
         self.drop(corrupt)
         box = self.program.wait_error_box()
         self.session.close_window(self.program.dialog)
-        poll(lambda: not self.session.find_windows(self.program.pid,
-                                                   wine_session.DIALOG_NAME_PATTERN),
-             WINDOW_TIMEOUT, "the dialog to go")
+        poll(
+            lambda: not self.session.find_windows(
+                self.program.pid, wine_session.DIALOG_NAME_PATTERN
+            ),
+            WINDOW_TIMEOUT,
+            "the dialog to go",
+        )
         self.assertTrue(self.program.running())
         self.assertEqual(decks_of(corrupt), {})
         self.program.dismiss_error_box(box)
@@ -355,7 +386,7 @@ class PathLengthTest(DropDialogCase):
             with self.subTest(length=length):
                 long_replay = self.long_path(length)
                 # What the first 253 characters name: a replay that a truncating walk converts.
-                truncated = long_replay[:len(long_replay) - (length - LONGEST_PATH)]
+                truncated = long_replay[: len(long_replay) - (length - LONGEST_PATH)]
                 for path in (long_replay, truncated):
                     self.make_replay(path, "--seed", str(length))
                 self.assertEqual(len(wine_session.windows_path(long_replay)), length)
@@ -396,12 +427,16 @@ class NamesTest(DropDialogCase):
     def test_one_drop(self):
         for what, name, held in self.NAMES:
             self.assertEqual(can_encode(name, "gbk"), held, what)
-        replays = [self.make_replay(name, "--seed", str(seed))
-                   for seed, (_, name, _) in enumerate(self.NAMES)]
+        replays = [
+            self.make_replay(name, "--seed", str(seed))
+            for seed, (_, name, _) in enumerate(self.NAMES)
+        ]
         for name in self.LOOK_ALIKES:
             self.make_replay(name)
-        expected = {replay: self.native_decks(replay) if held else {}
-                    for replay, (_, _, held) in zip(replays, self.NAMES)}
+        expected = {
+            replay: self.native_decks(replay) if held else {}
+            for replay, (_, _, held) in zip(replays, self.NAMES)
+        }
         listing = sorted(os.listdir(self.work))
 
         self.drop(*replays)
@@ -414,9 +449,14 @@ class NamesTest(DropDialogCase):
         for replay in replays:
             self.assertEqual(decks_of(replay), expected[replay], replay)
         new_entries = sorted(set(os.listdir(self.work)) - set(listing))
-        self.assertEqual(new_entries, sorted(os.path.basename(replay) + suffix
-                                             for replay in replays
-                                             for suffix in expected[replay]))
+        self.assertEqual(
+            new_entries,
+            sorted(
+                os.path.basename(replay) + suffix
+                for replay in replays
+                for suffix in expected[replay]
+            ),
+        )
 
 
 class FolderTest(DropDialogCase):
@@ -437,9 +477,14 @@ class FolderTest(DropDialogCase):
         self.assertEqual(self.program.error_boxes(), [])
         self.assertEqual(os.listdir(folder), [])
         new_entries = sorted(set(os.listdir(self.work)) - set(listing))
-        self.assertEqual(new_entries, sorted(os.path.basename(path) + suffix
-                                             for path in (before, after)
-                                             for suffix in expected[path]))
+        self.assertEqual(
+            new_entries,
+            sorted(
+                os.path.basename(path) + suffix
+                for path in (before, after)
+                for suffix in expected[path]
+            ),
+        )
 
 
 class DialogWindowTest(DropDialogCase):
@@ -453,8 +498,9 @@ class DialogWindowTest(DropDialogCase):
         # Windows adds WS_CLIPSIBLINGS to every top-level window, and the extended styles
         # of a dialog frame; everything else comes from the template.
         self.assertEqual(hex(shown["style"] & ~WS_CLIPSIBLINGS), hex(DIALOG_STYLE))
-        self.assertEqual(hex(shown["exstyle"] & ~(WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT)),
-                         hex(DIALOG_EXSTYLE))
+        self.assertEqual(
+            hex(shown["exstyle"] & ~(WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT)), hex(DIALOG_EXSTYLE)
+        )
         self.assertEqual((shown["owner"], shown["enabled"], shown["visible"]), (0, 1, 1))
         left, top, right, bottom = shown["window_rect"]
         area_left, area_top, area_right, area_bottom = shown["work_area"]
@@ -462,23 +508,33 @@ class DialogWindowTest(DropDialogCase):
         self.assertLessEqual(abs((top + bottom) - (area_top + area_bottom)), 2, "centred")
 
         self.assertEqual(shown["program_icon_loaded"], 1)
-        self.assertEqual(shown["caption_icons"]["program"]["differing"], 0,
-                         "the caption shows the program's icon: %s" % shown["caption_icons"])
+        self.assertEqual(
+            shown["caption_icons"]["program"]["differing"],
+            0,
+            "the caption shows the program's icon: %s" % shown["caption_icons"],
+        )
 
         controls = shown["children"]
         self.assertEqual([control["class"] for control in controls], ["Static", "Static"])
         self.assertEqual([control["id"] for control in controls], [STATIC_CONTROL_ID] * 2)
-        self.assertEqual([hex(control["style"]) for control in controls],
-                         [hex(INSTRUCTION_STYLE), hex(ATTRIBUTION_STYLE)])
-        self.assertEqual([control["exstyle"] & ~WS_EX_NOPARENTNOTIFY for control in controls],
-                         [0, 0])
+        self.assertEqual(
+            [hex(control["style"]) for control in controls],
+            [hex(INSTRUCTION_STYLE), hex(ATTRIBUTION_STYLE)],
+        )
+        self.assertEqual(
+            [control["exstyle"] & ~WS_EX_NOPARENTNOTIFY for control in controls], [0, 0]
+        )
         self.assertEqual(controls[0]["text"], INSTRUCTION_TEXT)
         self.assertRegex(controls[1]["text"], r"^[^\r\n]+$", "a one-line attribution")
 
-        picture = self.session.screenshot(self.program.dialog,
-                                          os.path.join(CONFIG["artifacts_dir"], "dialog.png"))
-        described = subprocess.run([wine_session.IMAGEMAGICK_CONVERT, picture, "-format",
-                                    "%w %h %k", "info:"], capture_output=True, check=True)
+        picture = self.session.screenshot(
+            self.program.dialog, os.path.join(CONFIG["artifacts_dir"], "dialog.png")
+        )
+        described = subprocess.run(
+            [wine_session.IMAGEMAGICK_CONVERT, picture, "-format", "%w %h %k", "info:"],
+            capture_output=True,
+            check=True,
+        )
         width, height, colours = (int(value) for value in described.stdout.split())
         self.assertEqual((width, height), (right - left, bottom - top))
         self.assertGreater(colours, 8, "the screenshot shows a drawn dialog")

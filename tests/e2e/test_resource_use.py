@@ -29,8 +29,7 @@ KINDS = {
     # Unpacking fails after the deck records: the box, then the decks all the same.
     "cut stream": (["--turns", str(TURNS_BYTES), "--truncate", str(TURNS_BYTES // 4)], True),
     # The body ends inside the first record: nothing written, nothing shown.
-    "body size short of the records": (["--turns", str(TURNS_BYTES), "--body-size", "100"],
-                                       False),
+    "body size short of the records": (["--turns", str(TURNS_BYTES), "--body-size", "100"], False),
 }
 # The first drop meets every kind once, so that what a first box or a first failure loads
 # into the process is there before the figures are first read.
@@ -71,8 +70,12 @@ class ResourceUseTest(DropDialogCase):
         def make(numbered):
             number, kind = numbered
             options, _ = KINDS[kind]
-            path = self.make_replay(os.path.join(directory, "r%03d.rep" % number),
-                                    "--seed", str(first_seed + number), *options)
+            path = self.make_replay(
+                os.path.join(directory, "r%03d.rep" % number),
+                "--seed",
+                str(first_seed + number),
+                *options,
+            )
             return path, self.native_decks(path)
 
         with concurrent.futures.ThreadPoolExecutor(os.cpu_count()) as pool:
@@ -102,35 +105,47 @@ class ResourceUseTest(DropDialogCase):
         few = self.make_replays("few", FIRST_DROP, 1000)
         many_kinds = [kind_in_many(index) for index in range(MANY_REPLAYS)]
         many = self.make_replays("many", many_kinds, 2000)
-        self.assertEqual(sum(bool(decks) for decks in many.values()),
-                         many_kinds.count("good") + many_kinds.count("cut stream"))
+        self.assertEqual(
+            sum(bool(decks) for decks in many.values()),
+            many_kinds.count("good") + many_kinds.count("cut stream"),
+        )
 
         seconds = {}
         usage = {}
-        for label, replays, kinds in (("drop_5", few, FIRST_DROP),
-                                      ("drop_500", many, many_kinds),
-                                      ("same_500_again", many, many_kinds)):
+        for label, replays, kinds in (
+            ("drop_5", few, FIRST_DROP),
+            ("drop_500", many, many_kinds),
+            ("same_500_again", many, many_kinds),
+        ):
             remove_decks(replays)
             started = time.monotonic()
             boxes = sum(KINDS[kind][1] for kind in kinds)
             self.assertEqual(self.drop_all(replays, MANY_TIMEOUT), boxes, label)
             seconds[label] = round(time.monotonic() - started, 2)
             usage[label] = self.session.process_usage(self.program.dialog)
-        self.report({"after": usage, "seconds": seconds,
-                     "kinds_in_500": {kind: many_kinds.count(kind) for kind in KINDS}})
+        self.report(
+            {
+                "after": usage,
+                "seconds": seconds,
+                "kinds_in_500": {kind: many_kinds.count(kind) for kind in KINDS},
+            }
+        )
 
         few_usage, many_usage, again_usage = (usage[label] for label in seconds)
-        self.assertEqual({figures["process_id"] for figures in usage.values()},
-                         {few_usage["process_id"]})
+        self.assertEqual(
+            {figures["process_id"] for figures in usage.values()}, {few_usage["process_id"]}
+        )
         self.assertGreater(few_usage["listed_handles"], 0)
         self.assertLessEqual(many_usage["listed_handles"], few_usage["listed_handles"])
         self.assertLessEqual(again_usage["listed_handles"], many_usage["listed_handles"])
         for counter in MEMORY_COUNTERS:
             self.assertGreater(few_usage[counter], 0, counter)
-            self.assertLessEqual(many_usage[counter],
-                                 few_usage[counter] + DROP_OF_MANY_TOLERANCE_BYTES, counter)
-            self.assertLessEqual(again_usage[counter],
-                                 many_usage[counter] + SAME_DROP_TOLERANCE_BYTES, counter)
+            self.assertLessEqual(
+                many_usage[counter], few_usage[counter] + DROP_OF_MANY_TOLERANCE_BYTES, counter
+            )
+            self.assertLessEqual(
+                again_usage[counter], many_usage[counter] + SAME_DROP_TOLERANCE_BYTES, counter
+            )
 
     def report(self, figures):
         os.makedirs(CONFIG["artifacts_dir"], exist_ok=True)

@@ -50,14 +50,14 @@ class Win32FaultsTest(DropDialogCase):
         self.assertEqual(decks_of(huge), {})
         self.program.dismiss_error_box(box)
         self.drop_one(good, expected)
-        self.assertEqual(self.new_entries(listing), sorted("good.rep" + suffix
-                                                           for suffix in expected))
+        self.assertEqual(
+            self.new_entries(listing), sorted("good.rep" + suffix for suffix in expected)
+        )
 
     def test_deck_of_short_codes(self):
         """A deck of 300 MB of text is written whole, and so is the deck after it."""
         replay = os.path.join(self.work, "zeros.rep")
-        subprocess.run([CONFIG["make_zero_deck_replay"], str(ZERO_DECK_CODES), replay],
-                       check=True)
+        subprocess.run([CONFIG["make_zero_deck_replay"], str(ZERO_DECK_CODES), replay], check=True)
         native = os.path.join(self.work, "native", "zeros.rep")
         os.makedirs(os.path.dirname(native))
         shutil.copyfile(replay, native)
@@ -120,8 +120,10 @@ class Win32FaultsTest(DropDialogCase):
                 pass
         except PermissionError:
             return
-        raise AssertionError("this file system lets root create files in an immutable "
-                             "directory: the case cannot be set up here")
+        raise AssertionError(
+            "this file system lets root create files in an immutable "
+            "directory: the case cannot be set up here"
+        )
 
 
 def remove_if_present(path):

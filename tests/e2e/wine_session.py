@@ -35,8 +35,11 @@ def require_host_tools():
     if not os.access(IMAGEMAGICK_CONVERT, os.X_OK):
         missing.append(IMAGEMAGICK_CONVERT)
     if missing:
-        raise RuntimeError("missing on this machine: " + ", ".join(missing) +
-                           " (scripts/install-deps.sh installs them)")
+        raise RuntimeError(
+            "missing on this machine: "
+            + ", ".join(missing)
+            + " (scripts/install-deps.sh installs them)"
+        )
 
 
 def load_config(path=None):
@@ -54,8 +57,9 @@ def find_program(windows_dir):
     for directory, _, files in os.walk(windows_dir):
         if "Pelmora.exe" in files and "LZMA.dll" in files:
             return os.path.join(directory, "Pelmora.exe")
-    raise RuntimeError("no Pelmora.exe beside LZMA.dll under " + windows_dir +
-                       ": build the windows preset first")
+    raise RuntimeError(
+        "no Pelmora.exe beside LZMA.dll under " + windows_dir + ": build the windows preset first"
+    )
 
 
 def windows_path(path):
@@ -79,15 +83,17 @@ def wine_environment(prefix, display=None):
     environment = dict(os.environ)
     for name in ("DISPLAY", "LC_ALL", "LC_CTYPE", "LANGUAGE"):
         environment.pop(name, None)
-    environment.update({
-        "WINEPREFIX": prefix,
-        "WINEARCH": "win32",
-        "WINEDEBUG": "-all,err+all",
-        "WINEDLLOVERRIDES": "mscoree,mshtml=",
-        # The ANSI code page follows the locale: 936 needs a Chinese one.
-        "LANG": LOCALE,
-        "LC_ALL": LOCALE,
-    })
+    environment.update(
+        {
+            "WINEPREFIX": prefix,
+            "WINEARCH": "win32",
+            "WINEDEBUG": "-all,err+all",
+            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+            # The ANSI code page follows the locale: 936 needs a Chinese one.
+            "LANG": LOCALE,
+            "LC_ALL": LOCALE,
+        }
+    )
     if display:
         environment["DISPLAY"] = display
     return environment
@@ -99,13 +105,34 @@ def create_prefix(prefix):
     os.makedirs(os.path.dirname(prefix), exist_ok=True)
     environment = wine_environment(prefix)
     # With no display, wineboot shows no progress window.
-    subprocess.run(["wineboot", "-i"], env=environment, check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(
+        ["wineboot", "-i"],
+        env=environment,
+        check=True,
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+    )
     set_managed(prefix, False)
     # The message font has no Chinese glyphs of its own: link it to the CJK font installed.
-    subprocess.run(["wine", "reg", "add", SYSTEM_LINK_KEY, "/v", "Tahoma", "/t", "REG_MULTI_SZ",
-                    "/d", CJK_FONT_LINK, "/f"], env=environment, check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(
+        [
+            "wine",
+            "reg",
+            "add",
+            SYSTEM_LINK_KEY,
+            "/v",
+            "Tahoma",
+            "/t",
+            "REG_MULTI_SZ",
+            "/d",
+            CJK_FONT_LINK,
+            "/f",
+        ],
+        env=environment,
+        check=True,
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+    )
     subprocess.run(["wineserver", "-w"], env=environment, check=True)
     # Debian's Wine does not find its own fonts; the caption buttons need them.
     fonts = os.path.join(prefix, "drive_c", "windows", "Fonts")
@@ -121,15 +148,30 @@ def has_prefix(prefix):
 def set_managed(prefix, managed):
     """Whether a window manager decorates and places the windows. Without one, they must not
     be managed: a caption is drawn only then, and hiding a window does not wait 2 s."""
-    subprocess.run(["wine", "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed",
-                    "/d", "Y" if managed else "N", "/f"], env=wine_environment(prefix), check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(
+        [
+            "wine",
+            "reg",
+            "add",
+            "HKCU\\Software\\Wine\\X11 Driver",
+            "/v",
+            "Managed",
+            "/d",
+            "Y" if managed else "N",
+            "/f",
+        ],
+        env=wine_environment(prefix),
+        check=True,
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+    )
 
 
 def stop_wineserver(prefix):
     environment = wine_environment(prefix)
-    subprocess.run(["wineserver", "-k"], env=environment,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(
+        ["wineserver", "-k"], env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL
+    )
     subprocess.run(["wineserver", "-w"], env=environment, timeout=EXIT_TIMEOUT)
 
 
@@ -144,7 +186,10 @@ class VirtualDisplay:
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(write_end,),
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
         os.close(write_end)
         number = b""
         with os.fdopen(read_end, "rb") as stream:
@@ -199,12 +244,24 @@ class WineSession:
         return program
 
     def run_tool(self, command, check=True):
-        return subprocess.run(command, env=self.environment, capture_output=True, check=check,
-                              timeout=TOOL_TIMEOUT)
+        return subprocess.run(
+            command, env=self.environment, capture_output=True, check=check, timeout=TOOL_TIMEOUT
+        )
 
     def find_windows(self, pid, name_pattern):
-        found = self.run_tool(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
-                               "--name", name_pattern], check=False)
+        found = self.run_tool(
+            [
+                "xdotool",
+                "search",
+                "--all",
+                "--onlyvisible",
+                "--pid",
+                str(pid),
+                "--name",
+                name_pattern,
+            ],
+            check=False,
+        )
         return [int(line) for line in found.stdout.split()]
 
     def window_geometry(self, window):
@@ -272,8 +329,12 @@ class WineSession:
         os.makedirs(os.path.dirname(path), exist_ok=True)
         # xwd would wait for a click forever if the window were gone; hence the timeout.
         dump = self.run_tool(["timeout", "10", "xwd", "-silent", "-id", str(window)])
-        subprocess.run([IMAGEMAGICK_CONVERT, "xwd:-", path], input=dump.stdout, check=True,
-                       timeout=TOOL_TIMEOUT)
+        subprocess.run(
+            [IMAGEMAGICK_CONVERT, "xwd:-", path],
+            input=dump.stdout,
+            check=True,
+            timeout=TOOL_TIMEOUT,
+        )
         return path
 
 
@@ -283,8 +344,9 @@ class Program:
     def __init__(self, session, log_path):
         self.session = session
         with open(log_path, "wb") as log:
-            self.process = subprocess.Popen(["wine", session.program_path],
-                                            env=session.environment, stdout=log, stderr=log)
+            self.process = subprocess.Popen(
+                ["wine", session.program_path], env=session.environment, stdout=log, stderr=log
+            )
         # The X windows of the program carry the pid of this wine process as _NET_WM_PID.
         self.pid = self.process.pid
         self.dialog = None
@@ -292,8 +354,9 @@ class Program:
     def wait_dialog(self):
         def dialogs():
             if not self.running():
-                raise AssertionError("wine exited with %d before the dialog showed"
-                                     % self.process.returncode)
+                raise AssertionError(
+                    "wine exited with %d before the dialog showed" % self.process.returncode
+                )
             if not self.session.screen.running():
                 raise AssertionError("Xvfb exited")
             return self.session.find_windows(self.pid, DIALOG_NAME_PATTERN)
@@ -344,16 +407,20 @@ class FileHolder:
         self.path = path
         self.process = subprocess.Popen(
             ["wine", session.config["win32_hold_file"], windows_path(path)],
-            env=session.environment, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-            stderr=subprocess.PIPE)
+            env=session.environment,
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+        )
         self.exit_code = None
         ready, _, _ = select.select([self.process.stdout], [], [], WINDOW_TIMEOUT)
         said = self.process.stdout.readline() if ready else b""
         if said.strip() != b"held":
             self.process.kill()
             _, errors = self.process.communicate()
-            raise AssertionError("win32_hold_file does not hold %s: %s"
-                                 % (path, errors.decode(errors="replace")))
+            raise AssertionError(
+                "win32_hold_file does not hold %s: %s" % (path, errors.decode(errors="replace"))
+            )
 
     def release(self):
         """Ends the hold (its standard input ends); gives the helper's exit code."""

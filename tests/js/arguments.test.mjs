@@ -23,10 +23,14 @@ test('readReplay refuses what holds no bytes, and bad options', () => {
         ['an array of numbers', [Array.from(replay)]],
         ['a Blob', [new Blob([replay])]],
         ['null', [null]],
-        ['an object posing as a Uint8Array',
-            [{ length: 3, 0: 1, 1: 2, 2: 3, [Symbol.toStringTag]: 'Uint8Array' }]],
-        ['an object posing as a view',
-            [{ buffer: replay.buffer, byteOffset: 0, byteLength: replay.length }]],
+        [
+            'an object posing as a Uint8Array',
+            [{ length: 3, 0: 1, 1: 2, 2: 3, [Symbol.toStringTag]: 'Uint8Array' }],
+        ],
+        [
+            'an object posing as a view',
+            [{ buffer: replay.buffer, byteOffset: 0, byteLength: replay.length }],
+        ],
         ['options of null', [replay, null]],
         ['options that are a number', [replay, 256]],
         ['options that are an array', [replay, []]],
@@ -93,43 +97,75 @@ test('every kind of bytes is read as the bytes it holds', async () => {
     const resizable = new ArrayBuffer(replay.length, { maxByteLength: 2 * replay.length });
     const tracking = new Uint8Array(resizable);
     tracking.set(replay);
-    const views = [Int8Array, Uint8ClampedArray, Int16Array, Uint16Array, Int32Array, Uint32Array,
-        Float32Array, Float64Array, BigInt64Array, BigUint64Array].map((View) => [
+    const views = [
+        Int8Array,
+        Uint8ClampedArray,
+        Int16Array,
+        Uint16Array,
+        Int32Array,
+        Uint32Array,
+        Float32Array,
+        Float64Array,
+        BigInt64Array,
+        BigUint64Array,
+    ].map((View) => [
         `a ${View.name} inside a larger buffer`,
-        new View(even.buffer, even.offset, even.length / View.BYTES_PER_ELEMENT)]);
+        new View(even.buffer, even.offset, even.length / View.BYTES_PER_ELEMENT),
+    ]);
     const cases = [
         ['a Uint8Array', new Uint8Array(replay)],
         ['a Buffer', Buffer.from(replay)],
-        ['a Uint8Array at an odd offset of a larger buffer',
-            new Uint8Array(odd.buffer, odd.offset, odd.length)],
-        ['a Uint8Array of another realm',
-            vm.runInNewContext('Uint8Array.from(bytes)', { bytes: replay })],
+        [
+            'a Uint8Array at an odd offset of a larger buffer',
+            new Uint8Array(odd.buffer, odd.offset, odd.length),
+        ],
+        [
+            'a Uint8Array of another realm',
+            vm.runInNewContext('Uint8Array.from(bytes)', { bytes: replay }),
+        ],
         ['an ArrayBuffer', new Uint8Array(replay).buffer],
-        ['a response\'s ArrayBuffer', await new Response(replay).arrayBuffer()],
-        ['an ArrayBuffer of another realm',
-            vm.runInNewContext('Uint8Array.from(bytes).buffer', { bytes: replay })],
+        ["a response's ArrayBuffer", await new Response(replay).arrayBuffer()],
+        [
+            'an ArrayBuffer of another realm',
+            vm.runInNewContext('Uint8Array.from(bytes).buffer', { bytes: replay }),
+        ],
         ['a SharedArrayBuffer', shared],
         ['a resizable ArrayBuffer', resizable],
-        ['a Uint8Array that tracks a resizable buffer\'s length', tracking],
-        ['a DataView at an odd offset of a larger buffer',
-            new DataView(odd.buffer, odd.offset, odd.length)],
-        ['a DataView of another realm', vm.runInNewContext(
-            'new DataView(Uint8Array.from(bytes).buffer)', { bytes: replay })],
+        ["a Uint8Array that tracks a resizable buffer's length", tracking],
+        [
+            'a DataView at an odd offset of a larger buffer',
+            new DataView(odd.buffer, odd.offset, odd.length),
+        ],
+        [
+            'a DataView of another realm',
+            vm.runInNewContext('new DataView(Uint8Array.from(bytes).buffer)', { bytes: replay }),
+        ],
         ...views,
     ];
     for (const [name, bytes] of cases) {
         assert.deepEqual(comparable(converter.readReplay(bytes)), expected, name);
     }
-    assert.deepEqual(comparable(converter.readReplay(replay, { maxBodySize: undefined })),
-        expected);
+    assert.deepEqual(
+        comparable(converter.readReplay(replay, { maxBodySize: undefined })),
+        expected,
+    );
 });
 
 test('no bytes at all, in any kind, is not a replay', () => {
     const empty = new ArrayBuffer(16);
-    for (const bytes of [new Uint8Array(0), new ArrayBuffer(0), new Uint8Array(empty, 16),
-        new DataView(empty, 8, 0), new Float64Array(0), new SharedArrayBuffer(0)]) {
-        assert.equal(converter.readReplay(bytes).outcome, 'not-a-replay',
-            Object.prototype.toString.call(bytes));
+    for (const bytes of [
+        new Uint8Array(0),
+        new ArrayBuffer(0),
+        new Uint8Array(empty, 16),
+        new DataView(empty, 8, 0),
+        new Float64Array(0),
+        new SharedArrayBuffer(0),
+    ]) {
+        assert.equal(
+            converter.readReplay(bytes).outcome,
+            'not-a-replay',
+            Object.prototype.toString.call(bytes),
+        );
     }
 });
 
@@ -156,11 +192,16 @@ test('a detached buffer is a TypeError that says so, and takes no memory', () =>
         const made = make(new ArrayBuffer(64));
         detach(ArrayBuffer.isView(made) ? made.buffer : made);
         for (let i = 0; i < 3; i++) {
-            assert.throws(() => converter.readReplay(made), {
-                name: 'TypeError',
-                message: 'readReplay: the replay\'s buffer is detached (transferred or closed), ' +
-                    'so its bytes are gone',
-            }, name);
+            assert.throws(
+                () => converter.readReplay(made),
+                {
+                    name: 'TypeError',
+                    message:
+                        "readReplay: the replay's buffer is detached (transferred or closed), " +
+                        'so its bytes are gone',
+                },
+                name,
+            );
         }
         assert.equal(converter.testOnlyBytesInUse(), before, `${name}: nothing left in use`);
     }

@@ -37,8 +37,10 @@ export function comparable(result) {
         decks: result.decks.map((deck) => ({
             main: Array.from(deck.main),
             extra: Array.from(deck.extra),
-            text: typeof deck.text === 'string'
-                ? deck.text : Buffer.from(deck.text).toString('latin1'),
+            text:
+                typeof deck.text === 'string'
+                    ? deck.text
+                    : Buffer.from(deck.text).toString('latin1'),
         })),
     };
 }
@@ -56,17 +58,25 @@ function codeBlocks(text, heading) {
 // The examples of the project's README and of the package's, as installed.
 export async function readmeExamples() {
     const readme = await readFile(path.join(CONFIG.source_dir, 'README.md'), 'utf8');
-    const packageReadme =
-        await readFile(path.join(CONFIG.scratch_dir, 'node_modules/pelmora/README.md'), 'utf8');
-    return [...codeBlocks(readme, '## The JavaScript package'),
-        ...codeBlocks(packageReadme, '# pelmora')];
+    const packageReadme = await readFile(
+        path.join(CONFIG.scratch_dir, 'node_modules/pelmora/README.md'),
+        'utf8',
+    );
+    return [
+        ...codeBlocks(readme, '## The JavaScript package'),
+        ...codeBlocks(packageReadme, '# pelmora'),
+    ];
 }
 
 const run = promisify(execFile);
 
 // The runtime these tests run on, as a name for their scratch folders: deno, bun or node-X.Y.Z.
-export const RUNTIME = 'Deno' in globalThis ? 'deno'
-    : process.versions.bun !== undefined ? 'bun' : `node-${process.versions.node}`;
+export const RUNTIME =
+    'Deno' in globalThis
+        ? 'deno'
+        : process.versions.bun !== undefined
+          ? 'bun'
+          : `node-${process.versions.node}`;
 
 // `script` with `args`, run by the runtime these tests run on: { stdout, stderr }, or a
 // rejection with the exit code. Deno runs a script only with its permissions given.

@@ -7,7 +7,11 @@ import { test } from 'node:test';
 import { createConverter, deckFileName } from 'pelmora';
 
 import {
-    caseBytes, comparable, DEFAULT_MAX_BODY_SIZE, NO_BODY_LIMIT, nativeReports,
+    caseBytes,
+    comparable,
+    DEFAULT_MAX_BODY_SIZE,
+    NO_BODY_LIMIT,
+    nativeReports,
 } from './cases.mjs';
 
 // Where a 64-bit process reserves a body and reads its decks, wasm32 has no room for a body of
@@ -38,20 +42,25 @@ for (const limit of [DEFAULT_MAX_BODY_SIZE, 1000, NO_BODY_LIMIT]) {
                     return;
                 }
                 assert.deepEqual(comparable(result), comparable(expected));
-                assert.equal(result.message === null, result.outcome === 'converted',
-                    result.message);
+                assert.equal(
+                    result.message === null,
+                    result.outcome === 'converted',
+                    result.message,
+                );
                 for (const deck of result.decks) {
                     assert.equal(deck.state, 'made');
                     assert.equal(deck.message, null);
                 }
-                assert.deepEqual(result.decks.map((deck) => deck.number),
-                    result.decks.map((_, index) => index + 1));
+                assert.deepEqual(
+                    result.decks.map((deck) => deck.number),
+                    result.decks.map((_, index) => index + 1),
+                );
             });
         }
     });
 }
 
-test('deck file names end in the native core\'s suffixes', () => {
+test("deck file names end in the native core's suffixes", () => {
     const { suffixes } = nativeReports(DEFAULT_MAX_BODY_SIZE);
     assert.equal(suffixes.length, 4);
     suffixes.forEach((suffix, index) => {

@@ -14,15 +14,29 @@ const tarball = path.join(CONFIG.package_dir, tarballs[0]);
 const TOOLS = path.join(CONFIG.runtimes_dir, 'node_modules');
 // This runtime's folder, Yarn's cache in it; and no tool asks after its own updates.
 const work = path.join(CONFIG.work_dir, `engines-${RUNTIME}`);
-const env = { ...process.env, npm_config_update_notifier: 'false',
-    YARN_DISABLE_SELF_UPDATE_CHECK: 'true' };
+const env = {
+    ...process.env,
+    npm_config_update_notifier: 'false',
+    YARN_DISABLE_SELF_UPDATE_CHECK: 'true',
+};
 
 const installers = [
-    ['npm --engine-strict', CONFIG.npm_cli,
-        ['install', '--engine-strict', '--ignore-scripts', '--no-audit', '--no-fund', tarball]],
-    ['Yarn 1', path.join(TOOLS, 'yarn/bin/yarn.js'),
-        ['add', `file:${tarball}`, '--non-interactive', '--cache-folder',
-            path.join(work, 'yarn-cache')]],
+    [
+        'npm --engine-strict',
+        CONFIG.npm_cli,
+        ['install', '--engine-strict', '--ignore-scripts', '--no-audit', '--no-fund', tarball],
+    ],
+    [
+        'Yarn 1',
+        path.join(TOOLS, 'yarn/bin/yarn.js'),
+        [
+            'add',
+            `file:${tarball}`,
+            '--non-interactive',
+            '--cache-folder',
+            path.join(work, 'yarn-cache'),
+        ],
+    ],
 ];
 
 test(`the package installs on Node.js ${process.version} with no engine warning`, async (t) => {
@@ -32,13 +46,17 @@ test(`the package installs on Node.js ${process.version} with no engine warning`
         await t.test(name, async () => {
             const folder = path.join(work, name.split(' ')[0]);
             await mkdir(folder, { recursive: true });
-            await writeFile(path.join(folder, 'package.json'),
-                '{ "private": true, "type": "module" }\n');
-            const installed = await runScript(script, args, { cwd: folder, env })
-                .catch((error) => assert.fail(error.stdout + error.stderr));
+            await writeFile(
+                path.join(folder, 'package.json'),
+                '{ "private": true, "type": "module" }\n',
+            );
+            const installed = await runScript(script, args, { cwd: folder, env }).catch((error) =>
+                assert.fail(error.stdout + error.stderr),
+            );
             assert.doesNotMatch(installed.stdout + installed.stderr, /engine/i);
             const manifest = JSON.parse(
-                await readFile(path.join(folder, 'node_modules/pelmora/package.json'), 'utf8'));
+                await readFile(path.join(folder, 'node_modules/pelmora/package.json'), 'utf8'),
+            );
             assert.deepEqual(manifest.engines, { node: '>=20' });
         });
     }

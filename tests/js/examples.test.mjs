@@ -5,9 +5,7 @@ import { cp, mkdir, readdir, readFile, rm } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import {
-    caseBytes, casePath, CONFIG, readmeExamples, RUNTIME, runScript,
-} from './cases.mjs';
+import { caseBytes, casePath, CONFIG, readmeExamples, RUNTIME, runScript } from './cases.mjs';
 
 const EXAMPLES = path.join(CONFIG.scratch_dir, 'examples');
 
@@ -43,11 +41,16 @@ test('the handler gives the deck files as named attachments, in its pool', async
         for (const [file, reply] of cases) {
             const answer = await replayToDecks(`uploads/${file}`, await caseBytes(`decks/${file}`));
             assert.match(answer.reply, reply);
-            const expected = reply.source.includes('too large') ? [] : Object.entries(
-                await nativeDecks(file)).map(([number, bytes]) =>
-                ({ name: `uploads/${file}${number}.ydk`, data: bytes }));
-            const given =
-                answer.attachments.map(({ name, data }) => ({ name, data: Buffer.from(data) }));
+            const expected = reply.source.includes('too large')
+                ? []
+                : Object.entries(await nativeDecks(file)).map(([number, bytes]) => ({
+                      name: `uploads/${file}${number}.ydk`,
+                      data: bytes,
+                  }));
+            const given = answer.attachments.map(({ name, data }) => ({
+                name,
+                data: Buffer.from(data),
+            }));
             assert.deepEqual(given, expected);
         }
     } finally {
@@ -65,11 +68,15 @@ test('the script writes the deck files of the replays it is given', async () => 
 
     const whole = await runScript(script, files.slice(0, 2), { cwd: folder });
     assert.equal(whole.stderr, '');
-    const failed = await runScript(script, [files[2], 'missing.rep'], { cwd: folder })
-        .then(() => assert.fail('exit status 0'), (error) => error);
+    const failed = await runScript(script, [files[2], 'missing.rep'], { cwd: folder }).then(
+        () => assert.fail('exit status 0'),
+        (error) => error,
+    );
     assert.equal(failed.code, 1);
-    assert.match(failed.stderr,
-        /^cut-in-the-third-deck\.rep: damaged: .*\nmissing\.rep: cannot be read: /);
+    assert.match(
+        failed.stderr,
+        /^cut-in-the-third-deck\.rep: damaged: .*\nmissing\.rep: cannot be read: /,
+    );
 
     for (const file of files) {
         assert.deepEqual(await decksBeside(folder, file), await nativeDecks(file), file);

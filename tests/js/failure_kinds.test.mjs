@@ -28,10 +28,18 @@ test('decks whose text is over the cap are too large, and none is given', async 
     // [name, file, options, message]: the default cap of 4 MiB over a deck of 24 MiB of text,
     // and a cap lowered below a real deck's
     const cases = [
-        ['the default cap', 'js/big-second-deck.rep', undefined,
-            'too large: the text of its decks is over the limit of 4194304 bytes'],
-        ['a cap of 100 bytes', 'page/two-decks.rep', { maxDeckSize: 100 },
-            'too large: the text of its decks is over the limit of 100 bytes'],
+        [
+            'the default cap',
+            'js/big-second-deck.rep',
+            undefined,
+            'too large: the text of its decks is over the limit of 4194304 bytes',
+        ],
+        [
+            'a cap of 100 bytes',
+            'page/two-decks.rep',
+            { maxDeckSize: 100 },
+            'too large: the text of its decks is over the limit of 100 bytes',
+        ],
     ];
     for (const [name, file, options, message] of cases) {
         await t.test(name, async () => {
@@ -48,12 +56,27 @@ test('the body limit is judged by the header', async (t) => {
     const converter = await createConverter();
     const cases = [
         // [name, file, limit, outcome, message]
-        ['an honest header', 'page/two-decks.rep', 100, 'too-large', (declared) =>
-            `too large: the body of ${declared} bytes is over the limit of 100 bytes`],
-        ['a lying header and an end marker', 'js/lying-header.rep', 1000, 'too-large', () =>
-            'too large: the body of 4294967295 bytes is over the limit of 1000 bytes'],
-        ['a stream that runs out inside the probe', 'page/cut-in-the-third-deck.rep', 100,
-            'damaged', null],
+        [
+            'an honest header',
+            'page/two-decks.rep',
+            100,
+            'too-large',
+            (declared) => `too large: the body of ${declared} bytes is over the limit of 100 bytes`,
+        ],
+        [
+            'a lying header and an end marker',
+            'js/lying-header.rep',
+            1000,
+            'too-large',
+            () => 'too large: the body of 4294967295 bytes is over the limit of 1000 bytes',
+        ],
+        [
+            'a stream that runs out inside the probe',
+            'page/cut-in-the-third-deck.rep',
+            100,
+            'damaged',
+            null,
+        ],
     ];
     for (const [name, file, maxBodySize, outcome, message] of cases) {
         await t.test(name, async () => {

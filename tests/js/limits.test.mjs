@@ -7,7 +7,12 @@ import { test } from 'node:test';
 import { createConverter } from 'pelmora';
 
 import {
-    caseBytes, casePath, DEFAULT_MAX_BODY_SIZE, MIB, NO_BODY_LIMIT, nativeReports,
+    caseBytes,
+    casePath,
+    DEFAULT_MAX_BODY_SIZE,
+    MIB,
+    NO_BODY_LIMIT,
+    nativeReports,
 } from './cases.mjs';
 
 const converter = await createConverter();
@@ -22,8 +27,12 @@ function nativeReport(file, limit) {
 
 test('a body over the limit is too large, 256 MiB unless the call says otherwise', async () => {
     const bytes = await caseBytes('js/over-the-limit.rep');
-    for (const options of [undefined, {}, { maxBodySize: undefined },
-        { maxBodySize: DEFAULT_MAX_BODY_SIZE }]) {
+    for (const options of [
+        undefined,
+        {},
+        { maxBodySize: undefined },
+        { maxBodySize: DEFAULT_MAX_BODY_SIZE },
+    ]) {
         const result = converter.readReplay(bytes, options);
         assert.equal(result.outcome, 'too-large', JSON.stringify(options));
         assert.equal(result.declaredBodyBytes, 300 * MIB);
@@ -35,8 +44,9 @@ test('a body over the limit is too large, 256 MiB unless the call says otherwise
 });
 
 test('random bytes are not a replay, never too large', async () => {
-    const random = nativeReports(DEFAULT_MAX_BODY_SIZE).replays
-        .filter((replay) => replay.file.startsWith('js/random-'));
+    const random = nativeReports(DEFAULT_MAX_BODY_SIZE).replays.filter((replay) =>
+        replay.file.startsWith('js/random-'),
+    );
     assert.equal(random.length, 200);
     for (const { file } of random) {
         const result = converter.readReplay(await caseBytes(file));
@@ -48,21 +58,41 @@ test('random bytes are not a replay, never too large', async () => {
 test('each outcome has its line', async (t) => {
     const cases = [
         ['page/two-decks.rep', DEFAULT_MAX_BODY_SIZE, () => null],
-        ['page/cut-in-the-third-deck.rep', DEFAULT_MAX_BODY_SIZE, (native) =>
-            `damaged: the body could not be unpacked past byte ${native.unpackedBodyBytes} of ` +
-            `${native.declaredBodyBytes}; 2 of 4 decks read`],
+        [
+            'page/cut-in-the-third-deck.rep',
+            DEFAULT_MAX_BODY_SIZE,
+            (native) =>
+                `damaged: the body could not be unpacked past byte ${native.unpackedBodyBytes} of ` +
+                `${native.declaredBodyBytes}; 2 of 4 decks read`,
+        ],
         ['page/plain-text.rep', DEFAULT_MAX_BODY_SIZE, () => 'not a replay'],
-        ['page/body-size-0.rep', DEFAULT_MAX_BODY_SIZE,
-            () => 'the body of 0 bytes ends before its deck count; no deck read'],
-        ['page/body-size-in-the-second-deck.rep', DEFAULT_MAX_BODY_SIZE,
-            () => 'the body ends before its decks; 1 of 2 decks read'],
-        ['js/over-the-limit.rep', DEFAULT_MAX_BODY_SIZE,
-            () => 'too large: the body of 314572800 bytes is over the limit of 268435456 bytes'],
-        ['page/four-decks-end-marker.rep', 1000, (native) =>
-            `too large: the body of ${native.declaredBodyBytes} bytes is over the limit of ` +
-            '1000 bytes'],
-        ['page/body-size-4-GiB.rep', NO_BODY_LIMIT,
-            () => 'too large: no memory for a body of 4294967295 bytes'],
+        [
+            'page/body-size-0.rep',
+            DEFAULT_MAX_BODY_SIZE,
+            () => 'the body of 0 bytes ends before its deck count; no deck read',
+        ],
+        [
+            'page/body-size-in-the-second-deck.rep',
+            DEFAULT_MAX_BODY_SIZE,
+            () => 'the body ends before its decks; 1 of 2 decks read',
+        ],
+        [
+            'js/over-the-limit.rep',
+            DEFAULT_MAX_BODY_SIZE,
+            () => 'too large: the body of 314572800 bytes is over the limit of 268435456 bytes',
+        ],
+        [
+            'page/four-decks-end-marker.rep',
+            1000,
+            (native) =>
+                `too large: the body of ${native.declaredBodyBytes} bytes is over the limit of ` +
+                '1000 bytes',
+        ],
+        [
+            'page/body-size-4-GiB.rep',
+            NO_BODY_LIMIT,
+            () => 'too large: no memory for a body of 4294967295 bytes',
+        ],
     ];
     for (const [file, limit, message] of cases) {
         await t.test(`${file} under ${limit}`, async () => {
@@ -78,9 +108,14 @@ test('a deck whose text gets no memory is write-failed, and says which', async (
     const firstDeck = await readFile(casePath('decks/big-second-deck.rep1.ydk'));
     const cases = [
         ['js/big-second-deck.rep', 'write-failed', 'no memory for the text of deck 2'],
-        ['js/big-second-deck-cut.rep', 'damaged', (result) => 'damaged: the body could not be ' +
-            `unpacked past byte ${result.unpackedBodyBytes} of ${result.declaredBodyBytes}; ` +
-            '2 of 2 decks read; no memory for the text of deck 2'],
+        [
+            'js/big-second-deck-cut.rep',
+            'damaged',
+            (result) =>
+                'damaged: the body could not be ' +
+                `unpacked past byte ${result.unpackedBodyBytes} of ${result.declaredBodyBytes}; ` +
+                '2 of 2 decks read; no memory for the text of deck 2',
+        ],
     ];
     for (const [file, outcome, message] of cases) {
         await t.test(file, async () => {
@@ -90,19 +125,24 @@ test('a deck whose text gets no memory is write-failed, and says which', async (
             const [made, unmade] = result.decks;
             assert.deepEqual([made.number, made.state, made.message], [1, 'made', null]);
             assert.deepEqual(Buffer.from(made.text), firstDeck);
-            assert.deepEqual([unmade.number, unmade.state, unmade.message, unmade.text],
-                [2, 'write-failed', 'no memory for its text', null]);
+            assert.deepEqual(
+                [unmade.number, unmade.state, unmade.message, unmade.text],
+                [2, 'write-failed', 'no memory for its text', null],
+            );
             assert.equal(unmade.main.length, 2 * MIB, 'its codes are there all the same');
             assert.deepEqual(Array.from(unmade.extra), [4000000001]);
             assert.equal(small.testOnlyBytesInUse(), inUse, 'all given back');
         });
     }
     await t.test('with the memory for it', async () => {
-        const result = converter.readReplay(await caseBytes('js/big-second-deck.rep'),
-            { maxDeckSize: NO_DECK_LIMIT });
+        const result = converter.readReplay(await caseBytes('js/big-second-deck.rep'), {
+            maxDeckSize: NO_DECK_LIMIT,
+        });
         assert.equal(result.outcome, 'converted');
-        assert.deepEqual(Buffer.from(result.decks[1].text),
-            await readFile(casePath('decks/big-second-deck.rep2.ydk')));
+        assert.deepEqual(
+            Buffer.from(result.decks[1].text),
+            await readFile(casePath('decks/big-second-deck.rep2.ydk')),
+        );
     });
 });
 
@@ -111,8 +151,12 @@ test('a file that gets no memory is too large, and the converter goes on', async
     const inUse = small.testOnlyBytesInUse();
     const result = small.readReplay(new Uint8Array(20 * MIB));
     assert.deepEqual(result, {
-        outcome: 'too-large', declaredBodyBytes: null, unpackedBodyBytes: null, declaredDecks: null,
-        decks: [], tooLarge: 'file-memory',
+        outcome: 'too-large',
+        declaredBodyBytes: null,
+        unpackedBodyBytes: null,
+        declaredDecks: null,
+        decks: [],
+        tooLarge: 'file-memory',
         message: 'too large: no memory for a file of 20971520 bytes',
     });
     assert.equal(small.testOnlyBytesInUse(), inUse);

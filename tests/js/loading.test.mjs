@@ -51,21 +51,36 @@ test('a core that cannot be loaded is an Error naming the file and the option', 
     const cases = [
         ['a missing file', missing, missing],
         ['a missing file by URL', pathToFileURL(missing), pathToFileURL(missing).href],
-        ['bytes that are no module', new TextEncoder().encode('<!doctype html>'),
-            'what the wasm option gives'],
+        [
+            'bytes that are no module',
+            new TextEncoder().encode('<!doctype html>'),
+            'what the wasm option gives',
+        ],
         ['a response of 404', new Response('not found', { status: 404 }), 'HTTP status 404'],
         ['a promise that rejects', offline, 'offline'],
-        ['a module of another program',
-            new WebAssembly.Module(new Uint8Array([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0,
-                1, 4, 1, 0x60, 0, 0, 2, 11, 1, 5, 0x6f, 0x74, 0x68, 0x65, 0x72, 1, 0x66, 0, 0])),
-            'what the wasm option gives'],
+        [
+            'a module of another program',
+            new WebAssembly.Module(
+                new Uint8Array([
+                    0, 0x61, 0x73, 0x6d, 1, 0, 0, 0, 1, 4, 1, 0x60, 0, 0, 2, 11, 1, 5, 0x6f, 0x74,
+                    0x68, 0x65, 0x72, 1, 0x66, 0, 0,
+                ]),
+            ),
+            'what the wasm option gives',
+        ],
     ];
     for (const [name, wasm, names] of cases) {
-        const error = await createConverter({ wasm }).then(() => assert.fail(name), (e) => e);
+        const error = await createConverter({ wasm }).then(
+            () => assert.fail(name),
+            (e) => e,
+        );
         assert.equal(error.constructor, Error, `${name}: ${error}`);
         assert.ok(error.message.includes(names), `${name}: ${error.message}`);
-        assert.match(error.message, /^createConverter: cannot load the core .*the wasm option$/,
-            name);
+        assert.match(
+            error.message,
+            /^createConverter: cannot load the core .*the wasm option$/,
+            name,
+        );
         assert.doesNotMatch(error.message, /Aborted/, name);
     }
 });

@@ -9,7 +9,8 @@ import { createConverter, createConverterPool } from 'pelmora';
 import { caseBytes, nativeReports, runScript } from './cases.mjs';
 
 const NO_DECK_LIMIT = 0xffffffff;
-const files = nativeReports(268435456).replays.map((replay) => replay.file)
+const files = nativeReports(268435456)
+    .replays.map((replay) => replay.file)
     .filter((file) => file.startsWith('page/'));
 const replays = await Promise.all(files.map((file) => caseBytes(file)));
 // Four seconds of the core's time with no deck limit; a small replay takes a millisecond.
@@ -25,20 +26,28 @@ test('the pool gives what readReplay gives, with the options given', async () =>
             assert.deepEqual(result, converter.readReplay(replays[index]), files[index]);
         });
         const limited = await pool.readReplay(replays[0], { maxBodySize: 0, maxDeckSize: 0 });
-        assert.deepEqual(limited, converter.readReplay(replays[0],
-            { maxBodySize: 0, maxDeckSize: 0 }));
+        assert.deepEqual(
+            limited,
+            converter.readReplay(replays[0], { maxBodySize: 0, maxDeckSize: 0 }),
+        );
     } finally {
         await pool.close();
     }
 });
 
 test('a call past the time limit is a timeout, and the other calls go on', async () => {
-    const pool = await createConverterPool(
-        { size: 2, maxMemory: 2048 * 1024 * 1024, timeLimit: TIME_LIMIT });
+    const pool = await createConverterPool({
+        size: 2,
+        maxMemory: 2048 * 1024 * 1024,
+        timeLimit: TIME_LIMIT,
+    });
     try {
         const slowCall = pool.readReplay(slow, { maxDeckSize: NO_DECK_LIMIT });
         const others = replays.map((bytes) => pool.readReplay(bytes));
-        const error = await slowCall.then(() => assert.fail('no timeout'), (e) => e);
+        const error = await slowCall.then(
+            () => assert.fail('no timeout'),
+            (e) => e,
+        );
         assert.equal(error.constructor, Error);
         assert.equal(error.code, 'timeout');
         assert.match(error.message, new RegExp(`time limit of ${TIME_LIMIT} ms`));
@@ -48,8 +57,10 @@ test('a call past the time limit is a timeout, and the other calls go on', async
         // Both workers, the replaced one among them, still convert: two at once.
         const again = await Promise.all([pool.readReplay(replays[0]), pool.readReplay(replays[0])]);
         assert.deepEqual(again[0], again[1]);
-        const second = await pool.readReplay(slow, { maxDeckSize: NO_DECK_LIMIT })
-            .then(() => null, (e) => e.code);
+        const second = await pool.readReplay(slow, { maxDeckSize: NO_DECK_LIMIT }).then(
+            () => null,
+            (e) => e.code,
+        );
         assert.equal(second, 'timeout');
     } finally {
         await pool.close();
@@ -58,23 +69,37 @@ test('a call past the time limit is a timeout, and the other calls go on', async
 
 test('the pool refuses wrong arguments, and calls after close()', async () => {
     const wrongPools = [
-        { size: 0 }, { size: 1.5 }, { size: 65 }, { timeLimit: 0 }, { timeLimit: '1s' },
-        { maxMemory: 1024 }, { workers: 2 }, null,
+        { size: 0 },
+        { size: 1.5 },
+        { size: 65 },
+        { timeLimit: 0 },
+        { timeLimit: '1s' },
+        { maxMemory: 1024 },
+        { workers: 2 },
+        null,
     ];
     for (const options of wrongPools) {
         await assert.rejects(createConverterPool(options), TypeError, JSON.stringify(options));
     }
-    await assert.rejects(createConverterPool({ wasm: 'missing.wasm' }),
-        (error) => error.constructor === Error && /missing\.wasm.*wasm option/.test(error.message));
+    await assert.rejects(
+        createConverterPool({ wasm: 'missing.wasm' }),
+        (error) => error.constructor === Error && /missing\.wasm.*wasm option/.test(error.message),
+    );
 
     const pool = await createConverterPool({ size: 1 });
-    const wrongCalls = [['replay'], [replays[0], { maxBodysize: 1 }],
-        [replays[0], { maxBodySize: -1 }], [replays[0], { maxDeckSize: 2 ** 32 }]];
+    const wrongCalls = [
+        ['replay'],
+        [replays[0], { maxBodysize: 1 }],
+        [replays[0], { maxBodySize: -1 }],
+        [replays[0], { maxDeckSize: 2 ** 32 }],
+    ];
     for (const args of wrongCalls) {
         await assert.rejects(pool.readReplay(...args), TypeError);
     }
-    const pending = assert.rejects(pool.readReplay(slow, { maxDeckSize: NO_DECK_LIMIT }),
-        (error) => error.code === 'closed');
+    const pending = assert.rejects(
+        pool.readReplay(slow, { maxDeckSize: NO_DECK_LIMIT }),
+        (error) => error.code === 'closed',
+    );
     await pool.close();
     await pending;
     await assert.rejects(pool.readReplay(replays[0]), (error) => error.code === 'closed');

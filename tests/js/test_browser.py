@@ -83,9 +83,13 @@ class Site(http.server.ThreadingHTTPServer):
         site = self
 
         class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = {".wasm": "application/wasm", ".js": "text/javascript",
-                              ".mjs": "text/javascript", ".html": "text/html",
-                              "": "application/octet-stream"}
+            extensions_map = {
+                ".wasm": "application/wasm",
+                ".js": "text/javascript",
+                ".mjs": "text/javascript",
+                ".html": "text/html",
+                "": "application/octet-stream",
+            }
 
             def __init__(self, *args, **kwargs):
                 super().__init__(*args, directory=str(folder), **kwargs)
@@ -121,9 +125,14 @@ class BrowserTest(unittest.TestCase):
         self.profile = tempfile.mkdtemp(prefix="pelmora-js-chromium-")
         options = webdriver.ChromeOptions()
         options.binary_location = CHROMIUM
-        for argument in ["--headless=new", "--disable-gpu", "--no-first-run",
-                         "--disable-background-networking", "--disable-component-update",
-                         f"--user-data-dir={self.profile}"]:
+        for argument in [
+            "--headless=new",
+            "--disable-gpu",
+            "--no-first-run",
+            "--disable-background-networking",
+            "--disable-component-update",
+            f"--user-data-dir={self.profile}",
+        ]:
             options.add_argument(argument)
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")
@@ -157,12 +166,14 @@ class BrowserTest(unittest.TestCase):
             for where in ("page", "worker", "pool"):
                 with self.subTest(replay=name, where=where):
                     result = results[where][name]
-                    self.assertEqual(result["outcome"],
-                                     "damaged" if name.startswith("cut-") else "converted")
+                    self.assertEqual(
+                        result["outcome"], "damaged" if name.startswith("cut-") else "converted"
+                    )
                     decks = {deck: base64.b64decode(text) for deck, text in result["decks"].items()}
                     self.assertEqual(decks, expected)
-        self.assertEqual([entry for entry in self.driver.get_log("browser")
-                          if entry["level"] == "SEVERE"], [])
+        self.assertEqual(
+            [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"], []
+        )
 
         page_files = ["/", "/page.mjs", "/convert_all.mjs", "/worker.mjs"]
         replays = [f"/{name}" for name in REPLAYS]

@@ -21,8 +21,9 @@ function tsc(name) {
 
 // Runs `tsc` on the project `tsconfig`: the files it read, or a failure with its faults.
 async function typeCheck(compiler, tsconfig) {
-    const checked = await runTool(compiler, ['-p', tsconfig, '--listFiles'],
-        { cwd: CONFIG.scratch_dir }).catch((error) => assert.fail(error.stdout + error.stderr));
+    const checked = await runTool(compiler, ['-p', tsconfig, '--listFiles'], {
+        cwd: CONFIG.scratch_dir,
+    }).catch((error) => assert.fail(error.stdout + error.stderr));
     return checked.stdout;
 }
 
@@ -31,18 +32,30 @@ test('TypeScript finds no fault in the examples', async () => {
     assert.ok(blocks.length >= 3, 'the READMEs have their examples');
     await rm(README_EXAMPLES, { recursive: true, force: true });
     await mkdir(README_EXAMPLES);
-    await Promise.all(blocks.map((block, index) =>
-        writeFile(path.join(README_EXAMPLES, `example-${index}.mjs`), block)));
+    await Promise.all(
+        blocks.map((block, index) =>
+            writeFile(path.join(README_EXAMPLES, `example-${index}.mjs`), block),
+        ),
+    );
     const tsconfig = path.join(CONFIG.scratch_dir, 'tsconfig.json');
-    await writeFile(tsconfig, JSON.stringify({
-        compilerOptions: {
-            allowJs: true, checkJs: true, noEmit: true, strict: true, target: 'es2022',
-            module: 'nodenext', moduleResolution: 'nodenext',
-            lib: ['es2022', 'dom', 'dom.iterable'],
-            types: ['node'], typeRoots: [path.join(CONFIG.tools_dir, 'node_modules/@types')],
-        },
-        include: ['examples/*.mjs', 'readme-examples/*.mjs'],
-    }));
+    await writeFile(
+        tsconfig,
+        JSON.stringify({
+            compilerOptions: {
+                allowJs: true,
+                checkJs: true,
+                noEmit: true,
+                strict: true,
+                target: 'es2022',
+                module: 'nodenext',
+                moduleResolution: 'nodenext',
+                lib: ['es2022', 'dom', 'dom.iterable'],
+                types: ['node'],
+                typeRoots: [path.join(CONFIG.tools_dir, 'node_modules/@types')],
+            },
+            include: ['examples/*.mjs', 'readme-examples/*.mjs'],
+        }),
+    );
     const files = await typeCheck(tsc('typescript'), tsconfig);
     assert.match(files, /node_modules\/pelmora\/pelmora\.d\.ts/);
 });
@@ -119,18 +132,30 @@ test('a strict project type-checks on TypeScript 5.0 and the pinned one', async 
         ['typescript', 'pelmora.d.ts', ['use-api.ts', 'own-buffers.ts']],
     ];
     // node10 reads no exports map: package.json's typesVersions sends 5.0 to the copy.
-    const resolutions = [['bundler', 'esnext'], ['nodenext', 'nodenext'], ['node10', 'es2022']];
+    const resolutions = [
+        ['bundler', 'esnext'],
+        ['nodenext', 'nodenext'],
+        ['node10', 'es2022'],
+    ];
     for (const [compiler, declarations, files] of compilers) {
         for (const [moduleResolution, module] of resolutions) {
             await t.test(`${compiler}, ${moduleResolution}`, async () => {
                 const tsconfig = path.join(USES, `tsconfig-${compiler}-${moduleResolution}.json`);
-                await writeFile(tsconfig, JSON.stringify({
-                    compilerOptions: {
-                        strict: true, noEmit: true, target: 'es2022', lib: ['es2022'], types: [],
-                        module, moduleResolution,
-                    },
-                    files,
-                }));
+                await writeFile(
+                    tsconfig,
+                    JSON.stringify({
+                        compilerOptions: {
+                            strict: true,
+                            noEmit: true,
+                            target: 'es2022',
+                            lib: ['es2022'],
+                            types: [],
+                            module,
+                            moduleResolution,
+                        },
+                        files,
+                    }),
+                );
                 const read = await typeCheck(tsc(compiler), tsconfig);
                 assert.ok(read.includes(path.join(INSTALLED, declarations)), read);
             });
@@ -139,8 +164,11 @@ test('a strict project type-checks on TypeScript 5.0 and the pinned one', async 
 });
 
 test('the copy for TypeScript before 5.7 is the declarations without their generics', async () => {
-    const [declarations, copy] = await Promise.all(['pelmora.d.ts', 'pelmora-ts5.0.d.ts']
-        .map((name) => readFile(path.join(INSTALLED, name), 'utf8')));
+    const [declarations, copy] = await Promise.all(
+        ['pelmora.d.ts', 'pelmora-ts5.0.d.ts'].map((name) =>
+            readFile(path.join(INSTALLED, name), 'utf8'),
+        ),
+    );
     const body = (text) => text.slice(text.indexOf('\n\n'));
     assert.match(declarations, /<ArrayBuffer>/);
     assert.equal(body(copy), body(declarations).replaceAll('<ArrayBuffer>', ''));

@@ -19,21 +19,29 @@ function convertIn(worker, bytes) {
 
 test(`${WORKERS} workers convert the table at once as the main thread does`, async () => {
     const converter = await createConverter();
-    const files = nativeReports(DEFAULT_MAX_BODY_SIZE).replays.map((replay) => replay.file)
+    const files = nativeReports(DEFAULT_MAX_BODY_SIZE)
+        .replays.map((replay) => replay.file)
         .filter((file) => file.startsWith('page/'));
     const replays = await Promise.all(files.map((file) => caseBytes(file)));
-    const workers = Array.from({ length: WORKERS },
-        () => new Worker(new URL('./worker_convert.mjs', import.meta.url)));
+    const workers = Array.from(
+        { length: WORKERS },
+        () => new Worker(new URL('./worker_convert.mjs', import.meta.url)),
+    );
     const listening = Promise.all(workers.map((worker) => once(worker, 'message')));
     try {
-        assert.deepEqual(await listening, workers.map(() => ['listening']));
-        const results = await Promise.all(workers.map(async (worker) => {
-            const converted = [];
-            for (const bytes of replays) {
-                converted.push(await convertIn(worker, bytes));
-            }
-            return converted;
-        }));
+        assert.deepEqual(
+            await listening,
+            workers.map(() => ['listening']),
+        );
+        const results = await Promise.all(
+            workers.map(async (worker) => {
+                const converted = [];
+                for (const bytes of replays) {
+                    converted.push(await convertIn(worker, bytes));
+                }
+                return converted;
+            }),
+        );
         for (const converted of results) {
             converted.forEach((result, index) => {
                 assert.deepEqual(result, converter.readReplay(replays[index]), files[index]);

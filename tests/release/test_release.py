@@ -108,8 +108,10 @@ class ReproducibleTest(unittest.TestCase):
             digests = [hashlib.sha256(data).hexdigest() for data in (left, right)]
             print(f"{name}: {digests[0]} (first), {digests[1]} (second)")
             if left != right:
-                differences.append(f"{name} differs from byte offset {first_difference(left, right)}"
-                                   f" ({len(left)} and {len(right)} bytes)")
+                differences.append(
+                    f"{name} differs from byte offset {first_difference(left, right)}"
+                    f" ({len(left)} and {len(right)} bytes)"
+                )
         self.assertEqual(differences, [])
 
     def test_the_windows_program_is_in_each_release(self):
@@ -124,23 +126,37 @@ class ChecksumsTest(unittest.TestCase):
         names = [line.split("  ", 1)[1] for line in listed]
         deliverables = [name for name in dist_files("first") if name not in (CHECKSUMS, BUILD_INFO)]
         self.assertEqual(sorted(names), deliverables)
-        result = subprocess.run(["sha256sum", "--check", "--strict", CHECKSUMS],
-                                cwd=dist_dir("first"), capture_output=True, text=True)
+        result = subprocess.run(
+            ["sha256sum", "--check", "--strict", CHECKSUMS],
+            cwd=dist_dir("first"),
+            capture_output=True,
+            text=True,
+        )
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
     def test_build_info_names_the_commit_its_time_and_the_tools(self):
         info = read(os.path.join(dist_dir("first"), BUILD_INFO)).decode()
-        commit, stamp = run(["git", "-C", CONFIG["first"], "log", "-1", "--format=%H %ct"],
-                            text=True).stdout.split()
+        commit, stamp = run(
+            ["git", "-C", CONFIG["first"], "log", "-1", "--format=%H %ct"], text=True
+        ).stdout.split()
         edited = run(["git", "-C", CONFIG["source_dir"], "status", "--porcelain"], text=True).stdout
         if edited:
-            self.assertRegex(info, rf"(?m)^commit: {commit} with uncommitted edits \(sha256 "
-                                   r"[0-9a-f]{64}\)$")
+            self.assertRegex(
+                info, rf"(?m)^commit: {commit} with uncommitted edits \(sha256 " r"[0-9a-f]{64}\)$"
+            )
         else:
             self.assertIn(f"commit: {commit}\n", info)
         self.assertIn(f"SOURCE_DATE_EPOCH: {stamp}\n", info)
-        for package in ("g++-mingw-w64-i686-win32", "binutils-mingw-w64-i686", "lzma-dev",
-                        "liblzma5", "cmake", "ninja-build", "zip", "dpkg-dev"):
+        for package in (
+            "g++-mingw-w64-i686-win32",
+            "binutils-mingw-w64-i686",
+            "lzma-dev",
+            "liblzma5",
+            "cmake",
+            "ninja-build",
+            "zip",
+            "dpkg-dev",
+        ):
             with self.subTest(package=package):
                 self.assertRegex(info, rf"\n  {re.escape(package)}:\w+ \S*\d\S*\n")
 
@@ -185,8 +201,13 @@ class DebianPackageTest(unittest.TestCase):
             owner = run(["dpkg-query", "-S", f"*/{library}"], text=True).stdout
             packages = {line.split(":")[0] for line in owner.splitlines()}
             with self.subTest(library=library):
-                self.assertTrue(any(re.search(rf"(^|, ){re.escape(package)} \(>= [^)]+\)", depends)
-                                    for package in packages), f"{library} ({packages}): {depends}")
+                self.assertTrue(
+                    any(
+                        re.search(rf"(^|, ){re.escape(package)} \(>= [^)]+\)", depends)
+                        for package in packages
+                    ),
+                    f"{library} ({packages}): {depends}",
+                )
 
     def test_holds_its_files_owned_by_root_with_their_modes(self):
         listing = run(["dpkg-deb", "-c", self.deb], text=True).stdout.splitlines()
@@ -209,11 +230,12 @@ class DebianPackageTest(unittest.TestCase):
                 self.assertEqual(header[4:8], bytes(4), "a time is stored")
 
     def test_manual_page_and_completions_are_the_sources(self):
-        sources = {"usr/share/man/man1/pelmora.1.gz": "cli/pelmora.1",
-                   "usr/share/bash-completion/completions/pelmora": "cli/completions/pelmora",
-                   "usr/share/zsh/vendor-completions/_pelmora": "cli/completions/_pelmora",
-                   "usr/share/fish/vendor_completions.d/pelmora.fish":
-                       "cli/completions/pelmora.fish"}
+        sources = {
+            "usr/share/man/man1/pelmora.1.gz": "cli/pelmora.1",
+            "usr/share/bash-completion/completions/pelmora": "cli/completions/pelmora",
+            "usr/share/zsh/vendor-completions/_pelmora": "cli/completions/_pelmora",
+            "usr/share/fish/vendor_completions.d/pelmora.fish": "cli/completions/pelmora.fish",
+        }
         for packaged, source in sources.items():
             with self.subTest(path=packaged):
                 data = read(os.path.join(self.unpacked.name, packaged))
@@ -224,16 +246,21 @@ class DebianPackageTest(unittest.TestCase):
     def test_copyright_file_gives_the_terms_of_pelmora_and_of_the_decoder(self):
         text = read(os.path.join(self.unpacked.name, "usr/share/doc/pelmora/copyright")).decode()
         paragraphs = [deb822(block) for block in re.split(r"\n\s*\n", text.strip())]
-        self.assertEqual(paragraphs[0].get("Format"),
-                         "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        self.assertEqual(
+            paragraphs[0].get("Format"),
+            "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
+        )
         files = {paragraph["Files"]: paragraph for paragraph in paragraphs if "Files" in paragraph}
         self.assertEqual(files["*"]["License"], "Expat")
         self.assertIn("LzmaDec.c", [name for pattern in files for name in pattern.split()])
         decoder = next(paragraph for pattern, paragraph in files.items() if "LzmaDec.c" in pattern)
         self.assertRegex(decoder["License"], r"^public-domain\n.*public domain")
         # The Expat paragraph holds LICENSE's terms, word for word.
-        terms = next(paragraph["License"] for paragraph in paragraphs
-                     if "Files" not in paragraph and "License" in paragraph)
+        terms = next(
+            paragraph["License"]
+            for paragraph in paragraphs
+            if "Files" not in paragraph and "License" in paragraph
+        )
         licence = read(os.path.join(CONFIG["first"], "LICENSE")).decode()
         name, *lines = terms.splitlines()
         self.assertEqual(name, "Expat")
@@ -241,8 +268,9 @@ class DebianPackageTest(unittest.TestCase):
         self.assertIn(" ".join(words), " ".join(licence.split()))
 
     def test_changelog_is_of_this_version_by_the_maintainer(self):
-        text = gzip.decompress(read(os.path.join(self.unpacked.name,
-                                                 "usr/share/doc/pelmora/changelog.gz"))).decode()
+        text = gzip.decompress(
+            read(os.path.join(self.unpacked.name, "usr/share/doc/pelmora/changelog.gz"))
+        ).decode()
         self.assertRegex(text, rf"^pelmora \({re.escape(version_numbers())}\) \w+; urgency=\w+\n")
         signature = re.search(r"^ -- (.+?)  (.+)$", text, re.M)
         self.assertTrue(signature, text)
@@ -259,8 +287,9 @@ class DebianPackageTest(unittest.TestCase):
     def test_command_is_hardened(self):
         # Control-flow protection is left out: Debian 12's C start files carry no note of it,
         # so no program linked there can have it.
-        result = subprocess.run(["hardening-check", "--nocfprotection", self.command],
-                                capture_output=True, text=True)
+        result = subprocess.run(
+            ["hardening-check", "--nocfprotection", self.command], capture_output=True, text=True
+        )
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
     def test_command_reads_no_test_hook(self):
@@ -300,10 +329,23 @@ def npm_version():
 
 
 class JavaScriptPackageTest(unittest.TestCase):
-    FILES = ["LICENSE", "README.md", "browser.js", "converter.js", "node.js", "package.json",
-             "pelmora-ts5.0.d.ts", "pelmora.d.ts", "pelmora.js", "pelmora.wasm", "pool.js",
-             "pool_worker.js", "pool_worker_browser.js", "pool_worker_node.js",
-             "replay_messages.js"]
+    FILES = [
+        "LICENSE",
+        "README.md",
+        "browser.js",
+        "converter.js",
+        "node.js",
+        "package.json",
+        "pelmora-ts5.0.d.ts",
+        "pelmora.d.ts",
+        "pelmora.js",
+        "pelmora.wasm",
+        "pool.js",
+        "pool_worker.js",
+        "pool_worker_browser.js",
+        "pool_worker_node.js",
+        "replay_messages.js",
+    ]
     # Converts each replay named on the command line, writing its deck files beside it.
     CONVERT = """
 import { readFileSync, writeFileSync } from 'node:fs';
@@ -324,29 +366,42 @@ for (const path of process.argv.slice(2)) {
         self.assertEqual(glob.glob(os.path.join(dist_dir("first"), "*.tgz")), [self.tarball])
         with tarfile.open(self.tarball) as archive:
             members = archive.getmembers()
-            self.assertEqual(sorted(member.name for member in members),
-                             [f"package/{name}" for name in self.FILES])
+            self.assertEqual(
+                sorted(member.name for member in members),
+                [f"package/{name}" for name in self.FILES],
+            )
             for member in members:
                 with self.subTest(member=member.name):
                     self.assertTrue(member.isfile())
                     self.assertEqual(member.mode, 0o644)
             manifest = json.load(archive.extractfile("package/package.json"))
-        self.assertEqual((manifest["name"], manifest["version"], manifest["type"]),
-                         ("pelmora", npm_version(), "module"))
-        self.assertEqual(manifest["exports"]["."],
-                         {"types@<5.7": "./pelmora-ts5.0.d.ts", "types": "./pelmora.d.ts",
-                          "node": "./node.js", "default": "./browser.js"})
-        self.assertEqual((manifest["exports"]["./pelmora.wasm"],
-                          manifest["exports"]["./package.json"]),
-                         ("./pelmora.wasm", "./package.json"))
+        self.assertEqual(
+            (manifest["name"], manifest["version"], manifest["type"]),
+            ("pelmora", npm_version(), "module"),
+        )
+        self.assertEqual(
+            manifest["exports"]["."],
+            {
+                "types@<5.7": "./pelmora-ts5.0.d.ts",
+                "types": "./pelmora.d.ts",
+                "node": "./node.js",
+                "default": "./browser.js",
+            },
+        )
+        self.assertEqual(
+            (manifest["exports"]["./pelmora.wasm"], manifest["exports"]["./package.json"]),
+            ("./pelmora.wasm", "./package.json"),
+        )
         self.assertEqual(manifest["engines"], {"node": ">=20"})
 
     def test_installed_it_writes_the_deck_files_of_a_replay(self):
         with tempfile.TemporaryDirectory() as work:
             with open(os.path.join(work, "package.json"), "w") as manifest:
                 json.dump({"private": True, "type": "module"}, manifest)
-            run(["npm", "install", "--ignore-scripts", "--no-audit", "--no-fund", self.tarball],
-                cwd=work)
+            run(
+                ["npm", "install", "--ignore-scripts", "--no-audit", "--no-fund", self.tarball],
+                cwd=work,
+            )
             script = os.path.join(work, "convert.mjs")
             with open(script, "w") as file:
                 file.write(self.CONVERT)
@@ -364,14 +419,19 @@ for (const path of process.argv.slice(2)) {
                 native = os.path.join(folder, name.split(".")[0], name)
                 for number in range(1, count + 1):
                     with self.subTest(replay=name, deck=number):
-                        self.assertEqual(read(f"{replay}{number}.ydk"), read(f"{native}{number}.ydk"))
+                        self.assertEqual(
+                            read(f"{replay}{number}.ydk"), read(f"{native}{number}.ydk")
+                        )
 
 
 class LintianTest(unittest.TestCase):
     def test_lintian_finds_no_error_and_no_warning(self):
         deb = deb_path("first")
-        result = subprocess.run(["lintian", "--display-info", "--no-tag-display-limit", deb],
-                                capture_output=True, text=True)
+        result = subprocess.run(
+            ["lintian", "--display-info", "--no-tag-display-limit", deb],
+            capture_output=True,
+            text=True,
+        )
         print(result.stdout, end="")
         problems = [line for line in result.stdout.splitlines() if re.match(r"[EW]: ", line)]
         self.assertEqual(problems, [], result.stdout + result.stderr)
@@ -393,7 +453,9 @@ class PageZipTest(unittest.TestCase):
         self.assertTrue(listed, worker[:500])
         kept = re.findall(r"'([^']*)'", listed.group(1))
         self.assertEqual(kept[0], "./")
-        self.assertEqual(sorted(kept[1:]), sorted(n for n in self.names if n != "service_worker.js"))
+        self.assertEqual(
+            sorted(kept[1:]), sorted(n for n in self.names if n != "service_worker.js")
+        )
         self.assertRegex(worker, r"(?m)^const VERSION = '[0-9a-f]{16}';$")
 
     def test_the_manifest_names_its_icons_at_their_sizes(self):
@@ -403,7 +465,9 @@ class PageZipTest(unittest.TestCase):
             with self.subTest(icon=icon["src"]):
                 data = self.archive.read(icon["src"])
                 self.assertEqual(data[:8], b"\x89PNG\r\n\x1a\n")
-                width, height = int.from_bytes(data[16:20], "big"), int.from_bytes(data[20:24], "big")
+                width, height = int.from_bytes(data[16:20], "big"), int.from_bytes(
+                    data[20:24], "big"
+                )
                 self.assertEqual(icon["sizes"], f"{width}x{height}")
 
     def test_no_test_only_package_ships(self):

@@ -9,8 +9,12 @@ export default [
         languageOptions: {
             ecmaVersion: 2024,
             sourceType: 'module',
-            globals: { ...globals.browser, ...globals.worker, ...globals.serviceworker,
-                ...globals.node },
+            globals: {
+                ...globals.browser,
+                ...globals.worker,
+                ...globals.serviceworker,
+                ...globals.node,
+            },
         },
     },
 ];

@@ -21,8 +21,13 @@ CONFIG = json.loads(Path(os.environ["WEB_CONFIG"]).read_text(encoding="utf-8"))
 CHROMIUM = next(p for p in ("/usr/lib/chromium/chromium", "/usr/bin/chromium") if Path(p).exists())
 # Without these Chromium reaches for the network on its own: updates, sync, safe browsing.
 QUIET_CHROMIUM = [
-    "--headless=new", "--disable-background-networking", "--disable-component-update",
-    "--disable-sync", "--no-first-run", "--disable-quic", "--disable-gpu",
+    "--headless=new",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+    "--no-first-run",
+    "--disable-quic",
+    "--disable-gpu",
     "--disable-features=Translate,OptimizationHints,MediaRouter",
 ]
 DESKTOP = (1280, 900)
@@ -144,7 +149,9 @@ class PageServer:
     def __init__(self, folder=CONFIG["page_dir"]):
         self.process = subprocess.Popen(
             ["/usr/bin/python3", "-B", CONFIG["serve"], str(folder), "0"],
-            stdout=subprocess.PIPE, text=True)
+            stdout=subprocess.PIPE,
+            text=True,
+        )
         line = self.process.stdout.readline()
         if not line.startswith("serving "):
             self.process.kill()
@@ -167,37 +174,49 @@ class PageBrowser:
         self.profile = tempfile.mkdtemp(prefix="pelmora-chromium-")
         options = webdriver.ChromeOptions()
         options.binary_location = CHROMIUM
-        for argument in QUIET_CHROMIUM + [f"--user-data-dir={self.profile}",
-                                          f"--lang={language}",
-                                          f"--window-size={DESKTOP[0]},{DESKTOP[1]}",
-                                          *arguments]:
+        for argument in QUIET_CHROMIUM + [
+            f"--user-data-dir={self.profile}",
+            f"--lang={language}",
+            f"--window-size={DESKTOP[0]},{DESKTOP[1]}",
+            *arguments,
+        ]:
             options.add_argument(argument)
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")
-        options.add_experimental_option("prefs", {
-            "intl.accept_languages": language,
-            "download.default_directory": str(self.download_dir),
-            "download.prompt_for_download": False,
-            "profile.default_content_setting_values.automatic_downloads": 1,
-        })
+        options.add_experimental_option(
+            "prefs",
+            {
+                "intl.accept_languages": language,
+                "download.default_directory": str(self.download_dir),
+                "download.prompt_for_download": False,
+                "profile.default_content_setting_values.automatic_downloads": 1,
+            },
+        )
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         # The net log has every request of the browser, its workers' included.
         self.net_log = Path(self.profile) / "net-log.json"
         options.add_argument(f"--log-net-log={self.net_log}")
         self.driver = webdriver.Chrome(options=options, service=Service(CONFIG["chromedriver"]))
-        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {
-            "behavior": "allow", "downloadPath": str(self.download_dir)})
+        self.driver.execute_cdp_cmd(
+            "Browser.setDownloadBehavior",
+            {"behavior": "allow", "downloadPath": str(self.download_dir)},
+        )
         self.closed = False
 
     def open(self, core=True):
         """Loads the page and waits for its module to run and, with `core`, its worker to
         have the WebAssembly core ready."""
         self.driver.get(self.server.url)
-        self.wait_for(lambda: self.driver.execute_script(
-            "return document.getElementById('choose-files').textContent !== ''"))
+        self.wait_for(
+            lambda: self.driver.execute_script(
+                "return document.getElementById('choose-files').textContent !== ''"
+            )
+        )
         if core:
-            self.wait_for(lambda: self.driver.execute_script(
-                "return document.body.dataset.core === 'ready'"), "the core")
+            self.wait_for(
+                lambda: self.driver.execute_script("return document.body.dataset.core === 'ready'"),
+                "the core",
+            )
 
     def wait_for(self, condition, what="the page"):
         value = poll(condition, WAIT_SECONDS)
@@ -210,20 +229,24 @@ class PageBrowser:
 
     def drop_bytes(self, files):
         """Drops [(name, bytes)] as File objects made in the page."""
-        self.driver.execute_script(DROP_SCRIPT, [
-            {"name": name, "base64": base64.b64encode(data).decode()} for name, data in files])
+        self.driver.execute_script(
+            DROP_SCRIPT,
+            [{"name": name, "base64": base64.b64encode(data).decode()} for name, data in files],
+        )
 
     def drop_paths(self, paths):
         """Drops files and folders from the disk through the browser's own drag and drop."""
         data = {"items": [], "files": [str(p) for p in paths], "dragOperationsMask": 1}
         for kind in ("dragEnter", "dragOver", "drop"):
-            self.driver.execute_cdp_cmd("Input.dispatchDragEvent",
-                                        {"type": kind, "x": 300, "y": 150, "data": data})
+            self.driver.execute_cdp_cmd(
+                "Input.dispatchDragEvent", {"type": kind, "x": 300, "y": 150, "data": data}
+            )
 
     def idle(self):
         return self.driver.execute_script(
             "return document.getElementById('progress').hidden && "
-            "document.getElementById('batch').getAttribute('aria-busy') === 'false'")
+            "document.getElementById('batch').getAttribute('aria-busy') === 'false'"
+        )
 
     def wait_for_rows(self, count, filled=True):
         """Waits for `count` rows and gives them; `filled`, with every row's decks."""
@@ -238,7 +261,9 @@ class PageBrowser:
             raise AssertionError(f"rows {first} to {end} were not filled in")
 
     def row_count(self):
-        return self.driver.execute_script("return document.querySelectorAll('#replays .replay').length")
+        return self.driver.execute_script(
+            "return document.querySelectorAll('#replays .replay').length"
+        )
 
     def rows(self):
         return self.driver.execute_script(ROWS_SCRIPT)
@@ -258,8 +283,10 @@ class PageBrowser:
             self.driver.execute_script(click_script)
             saved = name if not name.startswith("return ") else self.driver.execute_script(name)
             target = self.download_dir / saved
-            if poll(lambda: target.exists() and not list(self.download_dir.glob("*.crdownload")),
-                    DOWNLOAD_SECONDS):
+            if poll(
+                lambda: target.exists() and not list(self.download_dir.glob("*.crdownload")),
+                DOWNLOAD_SECONDS,
+            ):
                 return saved, target.read_bytes()
         raise AssertionError(f"{name} was not saved after {DOWNLOAD_TRIES} clicks")
 
@@ -267,14 +294,17 @@ class PageBrowser:
         """Saves deck `deck` of row `row` (both counted from 0) through its link: gives the
         name it was saved under and its bytes."""
         self.fill_rows(row, row + 1)
-        link = (f"document.querySelectorAll('#replays .replay')[{row}]"
-                f".querySelectorAll('.deck')[{deck}].querySelector('a.save')")
+        link = (
+            f"document.querySelectorAll('#replays .replay')[{row}]"
+            f".querySelectorAll('.deck')[{deck}].querySelector('a.save')"
+        )
         return self.download_file(f"{link}.click()", f"return {link}.download")
 
     def download_all(self):
         """Clicks "Download all" and gives the zip's entries: {name: bytes}."""
-        _, data = self.download_file("document.getElementById('download-all').click()",
-                                     "pelmora-decks.zip")
+        _, data = self.download_file(
+            "document.getElementById('download-all').click()", "pelmora-decks.zip"
+        )
         with zipfile.ZipFile(io.BytesIO(data)) as archive:
             return {name: archive.read(name) for name in archive.namelist()}
 
@@ -282,7 +312,8 @@ class PageBrowser:
         """Brings row `row` (counted from 0) onto the screen and gives its decks' codes, as
         [(main, extra)], once they are listed."""
         self.driver.execute_script(
-            "document.querySelectorAll('#replays .replay')[arguments[0]].scrollIntoView()", row)
+            "document.querySelectorAll('#replays .replay')[arguments[0]].scrollIntoView()", row
+        )
         script = """
             const row = document.querySelectorAll('#replays .replay')[arguments[0]];
             const decks = Array.from(row.querySelectorAll('.deck'));
@@ -336,8 +367,9 @@ class PageBrowser:
         for event in log["events"]:
             params = event.get("params", {})
             if event["type"] == start_job and (
-                    params.get("initiator") == self.server.origin or
-                    params.get("network_isolation_key", "").startswith(site + " ")):
+                params.get("initiator") == self.server.origin
+                or params.get("network_isolation_key", "").startswith(site + " ")
+            ):
                 urls.add(params["url"])
         return sorted(urls)
 

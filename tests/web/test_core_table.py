@@ -45,8 +45,10 @@ class CoreTableTest(PageTestCase):
         fixtures = self.dir / "fixtures"
         fixtures.mkdir()
         run([CONFIG["write_page_fixtures"], fixtures, self.dir / "native.json"])
-        native = {shown(entry["file"]): entry
-                  for entry in json.loads((self.dir / "native.json").read_text())}
+        native = {
+            shown(entry["file"]): entry
+            for entry in json.loads((self.dir / "native.json").read_text())
+        }
         # The native converter, as the dialog, takes paths of at most 259 bytes and writes its
         # deck files beside them: it converts copies under short names.
         natively = Path(tempfile.mkdtemp(prefix="pelmora-native-"))
@@ -75,12 +77,15 @@ class CoreTableTest(PageTestCase):
                 self.assertEqual(row["state"], report["outcome"])
                 self.assertEqual(row["declaredBodySize"], str(report["declaredBodySize"]))
                 self.assertEqual(row["producedBodySize"], str(report["producedBodySize"]))
-                self.assertEqual([(d["main"], d["extra"]) for d in row["decks"]],
-                                 [(d["main"], d["extra"]) for d in report["decks"]])
+                self.assertEqual(
+                    [(d["main"], d["extra"]) for d in row["decks"]],
+                    [(d["main"], d["extra"]) for d in report["decks"]],
+                )
                 # The dialog reads without the page's body limit: it may write decks the page's
                 # core, under that limit, rightly does not read.
-                self.assertEqual([d["number"] for d in row["decks"]],
-                                 list(range(1, len(report["decks"]) + 1)))
+                self.assertEqual(
+                    [d["number"] for d in row["decks"]], list(range(1, len(report["decks"]) + 1))
+                )
                 for deck in row["decks"]:
                     name = f"{report['file']}{deck['number']}.ydk"
                     saved_name, saved = self.browser.download_deck(index, deck["number"] - 1)
@@ -95,16 +100,21 @@ class CoreTableTest(PageTestCase):
         rows = {native[row["path"]]["file"]: row for row in rows}
 
         with self.subTest("sizes past 2^31 are unsigned"):
-            for path, size in [("body-size-4-GiB.rep", "4294967295"),
-                               ("body-size-0x80000000.rep", "2147483648")]:
+            for path, size in [
+                ("body-size-4-GiB.rep", "4294967295"),
+                ("body-size-0x80000000.rep", "2147483648"),
+            ]:
                 self.assertEqual(rows[path]["declaredBodySize"], size)
             self.assertEqual(rows["body-size-0x80000000.rep"]["state"], "too-large")
-            self.assertIn("body of 2147483648 bytes is over the page's limit of 256 MiB",
-                          rows["body-size-0x80000000.rep"]["message"])
+            self.assertIn(
+                "body of 2147483648 bytes is over the page's limit of 256 MiB",
+                rows["body-size-0x80000000.rep"]["message"],
+            )
 
         with self.subTest("a direction override stays inside its name"):
-            order = self.browser.driver.execute_async_script(ORDER_SCRIPT,
-                                                             f"fixtures/{shown(OVERRIDE)}")
+            order = self.browser.driver.execute_async_script(
+                ORDER_SCRIPT, f"fixtures/{shown(OVERRIDE)}"
+            )
             self.assertEqual((order["tag"], order["link"]), ("BDI", "BDI"))
             self.assertEqual(order["text"], f"fixtures/{shown(OVERRIDE)} converted")
             self.assertLess(order["pathRight"], order["stateLeft"])
@@ -116,12 +126,14 @@ class CoreTableTest(PageTestCase):
                     saved = saved_names[f"{long_name}{number}.ydk"]
                     self.assertLessEqual(len(saved.encode()), SAVED_NAME_BYTES)
                     self.assertTrue(saved.endswith(f"…{number}.ydk"), saved)
-                    self.assertTrue(long_name.startswith(saved[:-len(f"…{number}.ydk")]))
+                    self.assertTrue(long_name.startswith(saved[: -len(f"…{number}.ydk")]))
                 self.assertIn("too long for a file name", rows[long_name]["message"])
 
         with self.subTest("one name in two folders is saved under two"):
-            self.assertEqual([saved_names[f"round{n}/game.rep1.ydk"] for n in (1, 2)],
-                             ["fixtures_round1_game.rep1.ydk", "fixtures_round2_game.rep1.ydk"])
+            self.assertEqual(
+                [saved_names[f"round{n}/game.rep1.ydk"] for n in (1, 2)],
+                ["fixtures_round1_game.rep1.ydk", "fixtures_round2_game.rep1.ydk"],
+            )
             self.assertEqual(saved_names["two-decks.rep1.ydk"], "two-decks.rep1.ydk")
 
         self.assertEqual(len(set(saved_names.values())), len(saved_names))

@@ -115,43 +115,116 @@ SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "shell32.dll", "ole32.dll", "msvcrt
 EXPECTED_IMPORTS = {
     "Pelmora.exe": {
         "kernel32.dll": [
-            "CloseHandle", "CreateFileA", "DeleteCriticalSection", "EnterCriticalSection",
-            "ExitProcess", "FlushFileBuffers", "FreeLibrary", "GetFileSize", "GetLastError",
-            "GetModuleHandleA", "GetProcAddress", "GetStartupInfoA", "GlobalAlloc", "GlobalFree",
-            "InitializeCriticalSection", "LeaveCriticalSection", "LoadLibraryA", "ReadFile",
-            "SetUnhandledExceptionFilter", "Sleep", "TlsGetValue", "VirtualProtect",
-            "VirtualQuery", "WriteFile",
+            "CloseHandle",
+            "CreateFileA",
+            "DeleteCriticalSection",
+            "EnterCriticalSection",
+            "ExitProcess",
+            "FlushFileBuffers",
+            "FreeLibrary",
+            "GetFileSize",
+            "GetLastError",
+            "GetModuleHandleA",
+            "GetProcAddress",
+            "GetStartupInfoA",
+            "GlobalAlloc",
+            "GlobalFree",
+            "InitializeCriticalSection",
+            "LeaveCriticalSection",
+            "LoadLibraryA",
+            "ReadFile",
+            "SetUnhandledExceptionFilter",
+            "Sleep",
+            "TlsGetValue",
+            "VirtualProtect",
+            "VirtualQuery",
+            "WriteFile",
         ],
         "msvcrt.dll": [
-            "__getmainargs", "__initenv", "__p__acmdln", "__p__commode", "__p__fmode",
-            "__set_app_type", "__setusermatherr", "_amsg_exit", "_cexit", "_initterm", "_iob",
-            "_onexit", "abort", "calloc", "exit", "fprintf", "free", "fwrite", "malloc", "memcpy",
-            "signal", "strlen", "strncmp", "vfprintf",
+            "__getmainargs",
+            "__initenv",
+            "__p__acmdln",
+            "__p__commode",
+            "__p__fmode",
+            "__set_app_type",
+            "__setusermatherr",
+            "_amsg_exit",
+            "_cexit",
+            "_initterm",
+            "_iob",
+            "_onexit",
+            "abort",
+            "calloc",
+            "exit",
+            "fprintf",
+            "free",
+            "fwrite",
+            "malloc",
+            "memcpy",
+            "signal",
+            "strlen",
+            "strncmp",
+            "vfprintf",
         ],
         "ole32.dll": ["CoGetMalloc"],
         "shell32.dll": ["DragFinish", "DragQueryFileA"],
         "user32.dll": [
-            "DialogBoxParamA", "EndDialog", "LoadIconA", "MessageBoxA", "SendMessageA", "wsprintfA",
+            "DialogBoxParamA",
+            "EndDialog",
+            "LoadIconA",
+            "MessageBoxA",
+            "SendMessageA",
+            "wsprintfA",
         ],
         "lzma.dll": ["LzmaUncompress"],
     },
     "LZMA.dll": {
         "kernel32.dll": [
-            "DeleteCriticalSection", "EnterCriticalSection", "FreeLibrary", "GetLastError",
-            "GetModuleHandleA", "GetProcAddress", "InitializeCriticalSection",
-            "LeaveCriticalSection", "LoadLibraryA", "Sleep", "TlsGetValue", "VirtualProtect",
+            "DeleteCriticalSection",
+            "EnterCriticalSection",
+            "FreeLibrary",
+            "GetLastError",
+            "GetModuleHandleA",
+            "GetProcAddress",
+            "InitializeCriticalSection",
+            "LeaveCriticalSection",
+            "LoadLibraryA",
+            "Sleep",
+            "TlsGetValue",
+            "VirtualProtect",
             "VirtualQuery",
         ],
         "msvcrt.dll": [
-            "_amsg_exit", "_initterm", "_iob", "_lock", "_unlock", "abort", "calloc", "free",
-            "fwrite", "malloc", "realloc", "strlen", "strncmp", "vfprintf",
+            "_amsg_exit",
+            "_initterm",
+            "_iob",
+            "_lock",
+            "_unlock",
+            "abort",
+            "calloc",
+            "free",
+            "fwrite",
+            "malloc",
+            "realloc",
+            "strlen",
+            "strncmp",
+            "vfprintf",
         ],
     },
 }
 
 # The sections a linked image needs at run time, and the one that names its debug file.
 RUNTIME_SECTIONS = {
-    ".text", ".data", ".rdata", ".eh_frame", ".bss", ".edata", ".idata", ".CRT", ".tls", ".rsrc",
+    ".text",
+    ".data",
+    ".rdata",
+    ".eh_frame",
+    ".bss",
+    ".edata",
+    ".idata",
+    ".CRT",
+    ".tls",
+    ".rsrc",
     ".reloc",
 }
 DEBUG_LINK_SECTION = ".gnu_debuglink"
@@ -214,22 +287,41 @@ def parse_dialog_template(data):
     """A DLGTEMPLATEEX and its DLGITEMTEMPLATEEX items."""
     reader = Reader(data)
     header = {}
-    (header["version"], header["signature"], header["help_id"], header["ex_style"],
-     header["style"], count, x, y, cx, cy) = reader.unpack("<HHIIIHhhhh")
+    (
+        header["version"],
+        header["signature"],
+        header["help_id"],
+        header["ex_style"],
+        header["style"],
+        count,
+        x,
+        y,
+        cx,
+        cy,
+    ) = reader.unpack("<HHIIIHhhhh")
     header["rect"] = (x, y, cx, cy)
     header["menu"] = reader.name_or_ordinal()
     header["window_class"] = reader.name_or_ordinal()
     header["caption"] = reader.text()
     if header["style"] & DS_SETFONT:
-        header["point_size"], header["weight"], header["italic"], header["charset"] = (
-            reader.unpack("<HHBB"))
+        header["point_size"], header["weight"], header["italic"], header["charset"] = reader.unpack(
+            "<HHBB"
+        )
         header["typeface"] = reader.text()
     controls = []
     for _ in range(count):
         reader.align_dword()
         control = {}
-        control["help_id"], control["ex_style"], control["style"], x, y, cx, cy, control["id"] = (
-            reader.unpack("<IIIhhhhI"))
+        (
+            control["help_id"],
+            control["ex_style"],
+            control["style"],
+            x,
+            y,
+            cx,
+            cy,
+            control["id"],
+        ) = reader.unpack("<IIIhhhhI")
         control["rect"] = (x, y, cx, cy)
         control["window_class"] = reader.name_or_ordinal()
         control["text"] = reader.name_or_ordinal()
@@ -357,16 +449,26 @@ class IconTest(unittest.TestCase):
 
         image = only_resource(tree, RT_ICON, image_id)
         self.assertEqual(len(image), size)
-        (header_size, bitmap_width, bitmap_height, bitmap_planes, bitmap_bits,
-         compression) = struct.unpack_from("<IiiHHI", image)
+        (
+            header_size,
+            bitmap_width,
+            bitmap_height,
+            bitmap_planes,
+            bitmap_bits,
+            compression,
+        ) = struct.unpack_from("<IiiHHI", image)
         # The bitmap's height counts the colour rows and the transparency mask together.
-        self.assertEqual((header_size, bitmap_width, bitmap_height, bitmap_planes, bitmap_bits,
-                          compression), (40, 16, 32, 1, 24, 0))
+        self.assertEqual(
+            (header_size, bitmap_width, bitmap_height, bitmap_planes, bitmap_bits, compression),
+            (40, 16, 32, 1, 24, 0),
+        )
         colour_size = 16 * 16 * 3
         mask_size = 16 * 4
         self.assertEqual(size, header_size + colour_size + mask_size)
-        colours_used = {image[offset : offset + 3]
-                        for offset in range(header_size, header_size + colour_size, 3)}
+        colours_used = {
+            image[offset : offset + 3]
+            for offset in range(header_size, header_size + colour_size, 3)
+        }
         self.assertGreater(len(colours_used), 2, "the icon is blank")
 
 

@@ -30,18 +30,8 @@ static bool CopyCodes(const uint8_t* codes, uint32_t count, std::vector<uint32_t
 
 void WriteDeck(DeckResult* deck, const char* text, const ConvertSettings& settings,
                TempFiles* files) {
-    switch (StageDeckFile(deck->path, text, strlen(text), settings.keepExisting, settings.umask,
-                          files, &deck->staged, &deck->error)) {
-    case WRITE_DONE:
-        deck->state = DECK_WRITTEN;
-        break;
-    case WRITE_KEPT:
-        deck->state = DECK_KEPT;
-        break;
-    case WRITE_FAILED:
-        deck->state = DECK_WRITE_FAILED;
-        break;
-    }
+    deck->state = DeckStateOf(StageDeckFile(deck->path, text, strlen(text), settings.keepExisting,
+                                            settings.umask, files, &deck->staged, &deck->error));
 }
 
 // The staged files hold two descriptors each until the ordered stage places them.

@@ -54,17 +54,7 @@ void DeckCommit::Place() {
                 placedOn_.emplace_back(file.device, folder);
             }
         }
-        switch (PlaceDeckFile(&file, keepExisting_, files_, &deck->error)) {
-        case WRITE_DONE:
-            deck->state = DECK_WRITTEN;
-            break;
-        case WRITE_KEPT:
-            deck->state = DECK_KEPT;
-            break;
-        case WRITE_FAILED:
-            deck->state = DECK_WRITE_FAILED;
-            break;
-        }
+        deck->state = DeckStateOf(PlaceDeckFile(&file, keepExisting_, files_, &deck->error));
     }
     decks_.clear();
 }

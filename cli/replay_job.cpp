@@ -8,3 +8,15 @@ uint32_t WrittenDeckCount(const ReplayJob& job) {
     }
     return written;
 }
+
+DeckState DeckStateOf(WriteResult result) {
+    switch (result) {
+    case WRITE_KEPT:
+        return DECK_KEPT;
+    case WRITE_FAILED:
+        return DECK_WRITE_FAILED;
+    case WRITE_DONE:
+        break;
+    }
+    return DECK_WRITTEN;
+}

@@ -62,5 +62,8 @@ struct ReplayJob {
     std::string clashHolder; // the earlier replay with the same deck file names
 };
 
+// A deck file's state after it was staged or placed with `result`.
+DeckState DeckStateOf(WriteResult result);
+
 // How many of the job's deck files were written.
 uint32_t WrittenDeckCount(const ReplayJob& job);

@@ -24,7 +24,7 @@ class UploadTest(ScratchTestCase):
         """find . -print0 in the uploads folder, into pelmora -0 -o ../decks -."""
         uploads = os.path.join(self.scratch, "up")
         listing = subprocess.run(
-            ["find", ".", "-name", "*.rep", "-print0"],
+            ["find", ".", "-type", "f", "-name", "*.rep", "-print0"],
             cwd=uploads,
             stdout=subprocess.PIPE,
             check=True,

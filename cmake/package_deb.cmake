@@ -22,13 +22,9 @@ string(REPLACE "\n" "\n " PELMORA_LICENCE_TERMS " ${terms}")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${CMAKE_BINARY_DIR}/doc/copyright
                @ONLY)
 
-file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog.in changelog_top LIMIT_COUNT 1)
-if(NOT changelog_top MATCHES "^pelmora \\(${PROJECT_VERSION}\\) ")
-    message(FATAL_ERROR "packaging/changelog.in: its first entry is not of version "
-                        "${PROJECT_VERSION}, the version block's; add an entry for it")
-endif()
-configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/doc/changelog
-               @ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/deb_changelog.cmake)
+pelmora_deb_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${CMAKE_BINARY_DIR}/doc/changelog
+                      ${PROJECT_VERSION} "${PELMORA_DEB_MAINTAINER}")
 pelmora_gzip(pelmora_changelog ${CMAKE_BINARY_DIR}/doc/changelog
              ${CMAKE_BINARY_DIR}/doc/changelog.gz)
 

@@ -1,6 +1,6 @@
 // The package against the native core under three body limits, on the page's fixture table,
 // a body over the default limit and random bytes: the same outcomes, sizes, codes and deck
-// file bytes, except where the README's table gives wasm32's 32-bit column.
+// file bytes, except where docs/outcomes.md gives wasm32's 32-bit column.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 

@@ -9,7 +9,11 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 
 export const CONFIG = JSON.parse(readFileSync(process.env.JS_CONFIG, 'utf8'));
-export const DEFAULT_MAX_BODY_SIZE = 256 * 1024 * 1024;
+// The command's default body limit, under which write_cases.sh has the native core read them.
+export const COMMAND_MAX_BODY_SIZE = 256 * 1024 * 1024;
+// The package's own defaults, as its README states them.
+export const PACKAGE_MAX_BODY_SIZE = 64 * 1024 * 1024;
+export const PACKAGE_MAX_MEMORY = 256 * 1024 * 1024;
 export const NO_BODY_LIMIT = 0xffffffff;
 export const MIB = 1024 * 1024;
 

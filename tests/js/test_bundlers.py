@@ -28,23 +28,31 @@ REPLAYS = ["two-decks.rep", "four-decks-end-marker.rep", "cut-in-the-third-deck.
 WAIT_SECONDS = 60
 
 # Each page: the bundler's command, run in a copy of tests/js/bundlers/ inside the project that
-# has the bundlers and the package, and the page's HTML that loads what it wrote into dist/
-# (None where the bundler writes the HTML itself).
+# has the bundlers and the package; the page's HTML that loads what it wrote into dist/ (None
+# where the bundler writes the HTML itself); and the readers the page converts with.
+BOTH = ["converter", "pool"]
 PAGES = {
     "esbuild ESM": (
-        ["esbuild", "page_wasm_file.mjs", "--bundle", "--format=esm", "--loader:.wasm=file"]
-        + ["--outdir=dist"],
-        '<script type="module" src="page_wasm_file.js"></script>',
+        ["esbuild", "page_esbuild.mjs", "pelmora/pool_worker_browser.js", "--entry-names=[name]"]
+        + ["--bundle", "--format=esm", "--loader:.wasm=file", "--outdir=dist"],
+        '<script type="module" src="page_esbuild.js"></script>',
+        BOTH,
     ),
     "esbuild iife": (
-        ["esbuild", "page_wasm_file.mjs", "--bundle", "--loader:.wasm=file", "--outdir=dist"],
-        '<script src="page_wasm_file.js"></script>',
+        ["esbuild", "page_esbuild.mjs", "--bundle", "--loader:.wasm=file", "--outdir=dist"],
+        '<script src="page_esbuild.js"></script>',
+        ["converter"],
     ),
-    "Vite": (["vite", "build", "--logLevel", "warn"], None),
-    "webpack": (["webpack", "--config", "webpack.config.mjs"], '<script src="page.js"></script>'),
+    "Vite": (["vite", "build", "--logLevel", "warn"], None, BOTH),
+    "webpack": (
+        ["webpack", "--config", "webpack.config.mjs"],
+        '<script src="page.js"></script>',
+        BOTH,
+    ),
     "Rollup": (
         ["rollup", "--config", "rollup.config.mjs", "--silent"],
         '<script type="module" src="page.js"></script>',
+        BOTH,
     ),
 }
 BOT = [
@@ -124,7 +132,7 @@ class BundlersTest(unittest.TestCase):
         raise AssertionError(f"no results within {WAIT_SECONDS} s: {logs}")
 
     def test_each_bundled_page_gives_the_native_deck_files(self):
-        for bundler, (command, html) in PAGES.items():
+        for bundler, (command, html, readers) in PAGES.items():
             with self.subTest(bundler=bundler):
                 dist = self.bundle(command)
                 built = files_under(dist)
@@ -142,11 +150,12 @@ class BundlersTest(unittest.TestCase):
                     results = self.page_results(site)
                 finally:
                     site.close()
-                for name in REPLAYS:
-                    result = results[name]
-                    self.assertEqual(result["outcome"], expected_outcome(name), name)
+                self.assertEqual(sorted(results), readers)
+                for reader, name in ((reader, name) for reader in readers for name in REPLAYS):
+                    result = results[reader][name]
+                    self.assertEqual(result["outcome"], expected_outcome(name), (reader, name))
                     decks = {deck: base64.b64decode(text) for deck, text in result["decks"].items()}
-                    self.assertEqual(decks, native_decks(name), name)
+                    self.assertEqual(decks, native_decks(name), (reader, name))
                 self.assertEqual(
                     [e for e in self.driver.get_log("browser") if e["level"] == "SEVERE"], []
                 )

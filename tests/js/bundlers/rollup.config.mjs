@@ -1,5 +1,5 @@
 // Rollup keeps new URL('./pelmora.wasm', import.meta.url) as it is: the core is emitted beside
-// the bundle, where that URL points.
+// the bundle, where that URL points, and the pool's worker is a second entry, beside it too.
 import { readFile } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
 
@@ -8,8 +8,8 @@ import { nodeResolve } from '@rollup/plugin-node-resolve';
 const core = fileURLToPath(import.meta.resolve('pelmora/pelmora.wasm'));
 
 export default {
-    input: 'page.mjs',
-    output: { dir: 'dist', format: 'es' },
+    input: ['page.mjs', 'pelmora/pool_worker_browser.js'],
+    output: { dir: 'dist', format: 'es', entryFileNames: '[name].js' },
     plugins: [
         nodeResolve({ browser: true }),
         {

@@ -97,10 +97,7 @@ test('the pool refuses wrong arguments, and calls after close()', async () => {
     for (const args of wrongCalls) {
         await assert.rejects(pool.readReplay(...args), TypeError);
     }
-    const pending = assert.rejects(
-        pool.readReplay(slow, SLOW),
-        (error) => error.code === 'closed',
-    );
+    const pending = assert.rejects(pool.readReplay(slow, SLOW), (error) => error.code === 'closed');
     await pool.close();
     await pending;
     await assert.rejects(pool.readReplay(replays[0]), (error) => error.code === 'closed');

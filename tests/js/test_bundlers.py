@@ -3,9 +3,10 @@ a page by each of esbuild (ESM, and its default iife format, with --loader:.wasm
 webpack and Rollup, run in Debian's headless Chromium; and a bot for Node.js by esbuild, with
 the core inside the bundle and the pool's worker as a second entry, run by the machine's
 Node.js from a folder with no node_modules. Each is built by the commands and configurations
-that js/README.md gives (tests/js/bundlers/ holds them), with no file copied by hand; each gives
-the native converter's deck files, and a page fetches nothing but its own files, the ones its
-bundler wrote (the core among them) and the replays.
+that js/README.md gives (tests/js/bundlers/ holds them, and the README is checked to hold them
+as they are), with no file copied by hand; each gives the native converter's deck files, and a
+page fetches nothing but its own files, the ones its bundler wrote (the core among them) and
+the replays.
 
 usage: test_bundlers.py (JS_CONFIG names the build's folders)
 """
@@ -66,7 +67,6 @@ BOT = [
     "--format=esm",
     "--loader:.wasm=binary",
     "--outdir=dist",
-    "--log-level=warning",
 ]
 
 
@@ -163,6 +163,16 @@ class BundlersTest(unittest.TestCase):
                 fetched = set(site.requested) - page_files
                 self.assertLessEqual(fetched, built, "only what the bundler wrote")
                 self.assertTrue(any(path.endswith(".wasm") for path in fetched), fetched)
+
+    def test_the_readme_gives_each_recipe_as_tested(self):
+        readme = (Path(CONFIG["source_dir"]) / "js" / "README.md").read_text(encoding="utf-8")
+        for config in ("webpack.config.mjs", "rollup.config.mjs"):
+            with self.subTest(config=config):
+                self.assertIn((SOURCES / config).read_text(encoding="utf-8"), readme)
+        commands = " ".join(readme.replace("\\\n", " ").split())
+        for command in [PAGES["esbuild ESM"][0], BOT]:
+            with self.subTest(command=command[1]):
+                self.assertIn(" ".join(command[2:]), commands)
 
     def test_the_bundled_bot_writes_the_native_deck_files_from_a_folder_of_its_own(self):
         dist = self.bundle(BOT)

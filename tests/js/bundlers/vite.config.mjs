@@ -1,2 +1,0 @@
-// Vite copies the core, as it follows new URL('./pelmora.wasm', import.meta.url).
-export default { build: { emptyOutDir: true } };

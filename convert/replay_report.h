@@ -12,6 +12,10 @@ enum : uint64_t {
     // The most deck text a replay may give, in all its deck files, unless a front end is told
     // otherwise: far above any real deck (under 2 KB), far below what fills a disk.
     DEFAULT_MAX_DECK_TEXT_SIZE = 4 << 20,
+    // The most body the JavaScript package reserves unless a call says otherwise: a server's
+    // limit, under which a bomb of a few kilobytes unpacks in a third of a second, where the
+    // command's and the page's 256 MiB take well over one.
+    DEFAULT_PACKAGE_MAX_BODY_SIZE = 64 << 20,
 };
 
 struct ReplayReport {

@@ -14,7 +14,8 @@ export type Outcome =
 export interface ConverterOptions {
     /**
      * The most bytes the converter's WebAssembly memory may grow to: a whole number from
-     * 16 MiB (16777216) to 2 GiB (2147483648), used in 64 KiB pages. Default 2 GiB.
+     * 16 MiB (16777216) to 2 GiB (2147483648), used in 64 KiB pages. Default 268435456
+     * (256 MiB).
      */
     maxMemory?: number;
     /**
@@ -84,7 +85,7 @@ export interface ReadOptions {
      * A body declared over this many bytes is not reserved: the replay is `too-large`, whatever
      * its stream holds, unless the stream fails within its first 64 KiB (`not-a-replay` or
      * `damaged`). A whole number from 0 to 4294967295, which reserves any body. Default
-     * 268435456 (256 MiB).
+     * 67108864 (64 MiB).
      */
     maxBodySize?: number;
     /**

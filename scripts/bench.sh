@@ -5,7 +5,8 @@
 # on 16 body bombs under a memory budget; the command on the disk under the build tree against
 # /dev/shm and against a plain script, a slow mix against its parts and the claims' peak
 # (bench/bench_cli_disk.py, which names the folders it uses); and the page and the JavaScript
-# package against it.
+# package against it, the package's pool, cold start and body bombs besides
+# (scripts/bench_js.py).
 # Ends with one ratio line per body size and decoder, the damaged/whole lines, and the
 # command's, the page's and the package's lines. PELMORA_BENCH_DIR chooses where the replays
 # go (default: /dev/shm when it is a roomy tmpfs, else TMPDIR or /tmp).
@@ -61,7 +62,7 @@ ratios+=("$(scripts/bench-web.sh | tee /dev/stderr |
     grep -E '^web(/native | batch/native | longest | language switch | bomb peak | zip | read peak)')") || status=1
 cmake --build --preset native --target js_package make_replay >/dev/null
 ratios+=("$(/usr/bin/python3 -B scripts/bench_js.py build/native "$PELMORA_BENCH_DIR" |
-    tee /dev/stderr | grep '^js/native ')") || status=1
+    tee /dev/stderr | grep -E '^js(/native | pool/native | cold start| bomb )')") || status=1
 for line in "${ratios[@]}"; do
     echo "$line"
 done

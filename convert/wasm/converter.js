@@ -5,13 +5,16 @@ import createPelmoraWasm from './pelmora.js';
 import { replayMessage, UNMADE_DECK_MESSAGE } from './replay_messages.js';
 
 const MIB = 1024 * 1024;
-const DEFAULT_MAX_BODY_SIZE = 256 * MIB;
 const NO_BODY_LIMIT = 0xffffffff;
 const WASM_PAGE_SIZE = 64 * 1024;
 // The memory the core is linked for (CMakeLists.txt here): it starts at the one and may be capped
 // anywhere up to the other.
 const INITIAL_MEMORY = 16 * MIB;
 const MAXIMUM_MEMORY = 2048 * MIB;
+// The package's converter, unless told otherwise: room for a body at the core's default limit,
+// its decoder and its texts, so that no replay takes a server's process past 512 MiB. Kept here,
+// as the memory is made before the core that could tell it.
+const PACKAGE_MAX_MEMORY = 256 * MIB;
 // A file's size goes into the core as 32 bits.
 const MAX_FILE_SIZE = 0xffffffff;
 const MAX_DECK_RECORDS = 4;
@@ -195,6 +198,7 @@ function makeConverter(core) {
     const wordOf = (outcome) => core.UTF8ToString(core._PelmoraOutcomeWord(outcome));
     const reasonOf = (reason) => core.UTF8ToString(core._PelmoraTooLargeWord(reason));
     const defaultMaxDeckSize = core._PelmoraDefaultMaxDeckSize();
+    const defaultMaxBodySize = core._PelmoraDefaultMaxBodySize();
     const outcomeWords = [];
     const tooLarge = wordOf(TOO_LARGE);
     const writeFailed = wordOf(WRITE_FAILED);
@@ -237,7 +241,7 @@ function makeConverter(core) {
             throw new TypeError(`${where}: the replay's bytes must be a Uint8Array`);
         }
         replayBytes(bytes, where);
-        const { maxBodySize = DEFAULT_MAX_BODY_SIZE, maxDeckSize = defaultMaxDeckSize } =
+        const { maxBodySize = defaultMaxBodySize, maxDeckSize = defaultMaxDeckSize } =
             checkReadOptions(options, where);
         return { maxBodySize, maxDeckSize };
     }
@@ -419,8 +423,15 @@ export async function startCore(options, wasmSource, where = 'createConverter') 
     return makeConverter(core);
 }
 
-// The converter as the package gives it: reading replays, and the tests' count.
-export async function startConverter(options, wasmSource, where) {
-    const { readReplay, testOnlyBytesInUse } = await startCore(options, wasmSource, where);
+// The converter as the package gives it, its memory capped at PACKAGE_MAX_MEMORY unless the
+// options say otherwise: reading replays, and the tests' count.
+export async function startConverter(options, wasmSource, where = 'createConverter') {
+    const checked = checkOptions(options, ['maxMemory', 'wasm'], where);
+    const { maxMemory = PACKAGE_MAX_MEMORY } = checked;
+    const { readReplay, testOnlyBytesInUse } = await startCore(
+        { ...checked, maxMemory },
+        wasmSource,
+        where,
+    );
     return Object.freeze({ readReplay, testOnlyBytesInUse });
 }

@@ -80,6 +80,10 @@ EMSCRIPTEN_KEEPALIVE double PelmoraDefaultMaxDeckSize(void) {
     return double(DEFAULT_MAX_DECK_TEXT_SIZE);
 }
 
+EMSCRIPTEN_KEEPALIVE double PelmoraDefaultMaxBodySize(void) {
+    return double(DEFAULT_PACKAGE_MAX_BODY_SIZE);
+}
+
 // Reads the replay of `length` bytes in `loadBuffer` under `maxBodySize` and `maxDeckSize`,
 // builds its decks' texts, and gives the load buffer back. Null when the block itself cannot
 // be had.

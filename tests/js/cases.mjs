@@ -9,7 +9,11 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 
 export const CONFIG = JSON.parse(readFileSync(process.env.JS_CONFIG, 'utf8'));
-export const DEFAULT_MAX_BODY_SIZE = 256 * 1024 * 1024;
+// The command's default body limit, under which write_cases.sh has the native core read them.
+export const COMMAND_MAX_BODY_SIZE = 256 * 1024 * 1024;
+// The package's own defaults, as its README states them.
+export const PACKAGE_MAX_BODY_SIZE = 64 * 1024 * 1024;
+export const PACKAGE_MAX_MEMORY = 256 * 1024 * 1024;
 export const NO_BODY_LIMIT = 0xffffffff;
 export const MIB = 1024 * 1024;
 
@@ -55,16 +59,20 @@ function codeBlocks(text, heading) {
     return Array.from(section.matchAll(/\n```js\n([\s\S]*?)\n```\n/g), (match) => match[1] + '\n');
 }
 
-// The examples of the project's README and of the package's, as installed.
+// The examples of the project's README and of the package's, as installed, but for the
+// bundlers' recipes.
 export async function readmeExamples() {
     const readme = await readFile(path.join(CONFIG.source_dir, 'README.md'), 'utf8');
     const packageReadme = await readFile(
         path.join(CONFIG.scratch_dir, 'node_modules/pelmora/README.md'),
         'utf8',
     );
+    // The bundlers' recipes import what only a bundler's loader gives; test_bundlers.py builds
+    // and runs them, and holds the README to the files it builds.
+    const bundlers = codeBlocks(packageReadme, '## Bundlers');
     return [
         ...codeBlocks(readme, '## The JavaScript package'),
-        ...codeBlocks(packageReadme, '# pelmora'),
+        ...codeBlocks(packageReadme, '# pelmora').filter((block) => !bundlers.includes(block)),
     ];
 }
 

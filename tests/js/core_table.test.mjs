@@ -1,5 +1,5 @@
 // The package against the native core under three body limits, on the page's fixture table,
-// a body over the default limit and random bytes: the same outcomes, sizes, codes and deck
+// a body over the command's limit and random bytes: the same outcomes, sizes, codes and deck
 // file bytes, except where docs/outcomes.md gives wasm32's 32-bit column.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
@@ -9,7 +9,8 @@ import { createConverter, deckFileName } from 'pelmora';
 import {
     caseBytes,
     comparable,
-    DEFAULT_MAX_BODY_SIZE,
+    COMMAND_MAX_BODY_SIZE,
+    MIB,
     NO_BODY_LIMIT,
     nativeReports,
 } from './cases.mjs';
@@ -22,9 +23,10 @@ function wasm32TooLarge(expected, limit) {
     return limit === NO_BODY_LIMIT && expected.declaredBodyBytes >= WASM32_ROOM;
 }
 
-const converter = await createConverter();
+// Room for every body the native core reserves under the largest limit.
+const converter = await createConverter({ maxMemory: 2048 * MIB });
 
-for (const limit of [DEFAULT_MAX_BODY_SIZE, 1000, NO_BODY_LIMIT]) {
+for (const limit of [COMMAND_MAX_BODY_SIZE, 1000, NO_BODY_LIMIT]) {
     test(`every replay as the native core reads it, under a body limit of ${limit}`, async (t) => {
         const native = nativeReports(limit);
         assert.ok(native.replays.length > 30, 'the table is there');
@@ -61,7 +63,7 @@ for (const limit of [DEFAULT_MAX_BODY_SIZE, 1000, NO_BODY_LIMIT]) {
 }
 
 test("deck file names end in the native core's suffixes", () => {
-    const { suffixes } = nativeReports(DEFAULT_MAX_BODY_SIZE);
+    const { suffixes } = nativeReports(COMMAND_MAX_BODY_SIZE);
     assert.equal(suffixes.length, 4);
     suffixes.forEach((suffix, index) => {
         for (const name of ['final.rep', 'C:\\games\\final.rep', 'round 1/终局.rep', '']) {

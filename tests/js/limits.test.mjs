@@ -1,4 +1,4 @@
-// What the package says when a replay is not whole: the body limit and its default, random
+// What the package says when a replay is not whole: the body limit, the defaults, random
 // bytes, the messages, a deck whose text gets no memory and a file that gets none at all.
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
@@ -9,10 +9,12 @@ import { createConverter } from 'pelmora';
 import {
     caseBytes,
     casePath,
-    DEFAULT_MAX_BODY_SIZE,
+    COMMAND_MAX_BODY_SIZE,
     MIB,
     NO_BODY_LIMIT,
     nativeReports,
+    PACKAGE_MAX_BODY_SIZE,
+    PACKAGE_MAX_MEMORY,
 } from './cases.mjs';
 
 const converter = await createConverter();
@@ -25,26 +27,53 @@ function nativeReport(file, limit) {
     return nativeReports(limit).replays.find((replay) => replay.file === file);
 }
 
-test('a body over the limit is too large, 256 MiB unless the call says otherwise', async () => {
-    const bytes = await caseBytes('js/over-the-limit.rep');
-    for (const options of [
-        undefined,
-        {},
-        { maxBodySize: undefined },
-        { maxBodySize: DEFAULT_MAX_BODY_SIZE },
-    ]) {
-        const result = converter.readReplay(bytes, options);
-        assert.equal(result.outcome, 'too-large', JSON.stringify(options));
-        assert.equal(result.declaredBodyBytes, 300 * MIB);
-        assert.deepEqual(result.decks, []);
+test('a body over the limit is too large, 64 MiB unless the call says otherwise', async () => {
+    // Each declares its body over the 64 KiB probe, and its stream runs out long before it.
+    const cases = [
+        ['js/at-the-package-limit.rep', undefined, PACKAGE_MAX_BODY_SIZE, 'damaged'],
+        ['js/over-the-package-limit.rep', undefined, PACKAGE_MAX_BODY_SIZE + 1, 'too-large'],
+        ['js/over-the-package-limit.rep', {}, PACKAGE_MAX_BODY_SIZE + 1, 'too-large'],
+        [
+            'js/over-the-package-limit.rep',
+            { maxBodySize: undefined },
+            PACKAGE_MAX_BODY_SIZE + 1,
+            'too-large',
+        ],
+        [
+            'js/over-the-package-limit.rep',
+            { maxBodySize: PACKAGE_MAX_BODY_SIZE + 1 },
+            PACKAGE_MAX_BODY_SIZE + 1,
+            'damaged',
+        ],
+        ['js/over-the-limit.rep', { maxBodySize: COMMAND_MAX_BODY_SIZE }, 300 * MIB, 'too-large'],
+    ];
+    for (const [file, options, declared, outcome] of cases) {
+        const result = converter.readReplay(await caseBytes(file), options);
+        const where = `${file} ${JSON.stringify(options)}`;
+        assert.equal(result.declaredBodyBytes, declared, where);
+        assert.equal(result.outcome, outcome, where);
+        assert.equal(result.tooLarge, outcome === 'too-large' ? 'body-limit' : null, where);
+        assert.equal(result.decks.length, outcome === 'damaged' ? 2 : 0, where);
     }
-    const reserved = converter.readReplay(bytes, { maxBodySize: 300 * MIB });
+});
+
+test('a converter grows to 256 MiB unless told otherwise', async () => {
+    const bytes = await caseBytes('js/over-the-limit.rep');
+    const options = { maxBodySize: 300 * MIB };
+    const capped = converter.readReplay(bytes, options);
+    assert.equal(capped.tooLarge, 'body-memory', 'a 300 MiB body has no room under 256 MiB');
+    for (const maxMemory of [undefined, PACKAGE_MAX_MEMORY]) {
+        const same = await createConverter({ maxMemory });
+        assert.deepEqual(same.readReplay(bytes, options), capped, String(maxMemory));
+    }
+    const roomy = await createConverter({ maxMemory: 2048 * MIB });
+    const reserved = roomy.readReplay(bytes, options);
     assert.equal(reserved.outcome, 'damaged', 'reserved whole, and the stream runs out');
     assert.equal(reserved.decks.length, 2);
 });
 
 test('random bytes are not a replay, never too large', async () => {
-    const random = nativeReports(DEFAULT_MAX_BODY_SIZE).replays.filter((replay) =>
+    const random = nativeReports(COMMAND_MAX_BODY_SIZE).replays.filter((replay) =>
         replay.file.startsWith('js/random-'),
     );
     assert.equal(random.length, 200);
@@ -57,28 +86,28 @@ test('random bytes are not a replay, never too large', async () => {
 
 test('each outcome has its line', async (t) => {
     const cases = [
-        ['page/two-decks.rep', DEFAULT_MAX_BODY_SIZE, () => null],
+        ['page/two-decks.rep', COMMAND_MAX_BODY_SIZE, () => null],
         [
             'page/cut-in-the-third-deck.rep',
-            DEFAULT_MAX_BODY_SIZE,
+            COMMAND_MAX_BODY_SIZE,
             (native) =>
                 `damaged: the body could not be unpacked past byte ${native.unpackedBodyBytes} of ` +
                 `${native.declaredBodyBytes}; 2 of 4 decks read`,
         ],
-        ['page/plain-text.rep', DEFAULT_MAX_BODY_SIZE, () => 'not a replay'],
+        ['page/plain-text.rep', COMMAND_MAX_BODY_SIZE, () => 'not a replay'],
         [
             'page/body-size-0.rep',
-            DEFAULT_MAX_BODY_SIZE,
+            COMMAND_MAX_BODY_SIZE,
             () => 'the body of 0 bytes ends before its deck count; no deck read',
         ],
         [
             'page/body-size-in-the-second-deck.rep',
-            DEFAULT_MAX_BODY_SIZE,
+            COMMAND_MAX_BODY_SIZE,
             () => 'the body ends before its decks; 1 of 2 decks read',
         ],
         [
             'js/over-the-limit.rep',
-            DEFAULT_MAX_BODY_SIZE,
+            COMMAND_MAX_BODY_SIZE,
             () => 'too large: the body of 314572800 bytes is over the limit of 268435456 bytes',
         ],
         [

@@ -6,15 +6,16 @@ import { test } from 'node:test';
 
 import { createConverter, createConverterPool } from 'pelmora';
 
-import { caseBytes, nativeReports, runScript } from './cases.mjs';
+import { caseBytes, nativeReports, NO_BODY_LIMIT, runScript } from './cases.mjs';
 
 const NO_DECK_LIMIT = 0xffffffff;
 const files = nativeReports(268435456)
     .replays.map((replay) => replay.file)
     .filter((file) => file.startsWith('page/'));
 const replays = await Promise.all(files.map((file) => caseBytes(file)));
-// Four seconds of the core's time with no deck limit; a small replay takes a millisecond.
+// Four seconds of the core's time with no limits; a small replay takes a millisecond.
 const slow = await caseBytes('js/slow-deck.rep');
+const SLOW = { maxBodySize: NO_BODY_LIMIT, maxDeckSize: NO_DECK_LIMIT };
 const TIME_LIMIT = 400;
 
 test('the pool gives what readReplay gives, with the options given', async () => {
@@ -42,7 +43,7 @@ test('a call past the time limit is a timeout, and the other calls go on', async
         timeLimit: TIME_LIMIT,
     });
     try {
-        const slowCall = pool.readReplay(slow, { maxDeckSize: NO_DECK_LIMIT });
+        const slowCall = pool.readReplay(slow, SLOW);
         const others = replays.map((bytes) => pool.readReplay(bytes));
         const error = await slowCall.then(
             () => assert.fail('no timeout'),
@@ -57,7 +58,7 @@ test('a call past the time limit is a timeout, and the other calls go on', async
         // Both workers, the replaced one among them, still convert: two at once.
         const again = await Promise.all([pool.readReplay(replays[0]), pool.readReplay(replays[0])]);
         assert.deepEqual(again[0], again[1]);
-        const second = await pool.readReplay(slow, { maxDeckSize: NO_DECK_LIMIT }).then(
+        const second = await pool.readReplay(slow, SLOW).then(
             () => null,
             (e) => e.code,
         );
@@ -96,10 +97,7 @@ test('the pool refuses wrong arguments, and calls after close()', async () => {
     for (const args of wrongCalls) {
         await assert.rejects(pool.readReplay(...args), TypeError);
     }
-    const pending = assert.rejects(
-        pool.readReplay(slow, { maxDeckSize: NO_DECK_LIMIT }),
-        (error) => error.code === 'closed',
-    );
+    const pending = assert.rejects(pool.readReplay(slow, SLOW), (error) => error.code === 'closed');
     await pool.close();
     await pending;
     await assert.rejects(pool.readReplay(replays[0]), (error) => error.code === 'closed');

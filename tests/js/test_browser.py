@@ -7,22 +7,18 @@ converter's deck files; nothing is fetched but the page's own files and the pack
 usage: test_browser.py (JS_CONFIG names the build's folders)
 """
 import base64
-import http.server
 import json
 import os
 import shutil
 import sys
 import tempfile
-import threading
 import time
 import unittest
 from pathlib import Path
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
+from chromium_site import Site, start_chromium
 
 CONFIG = json.loads(Path(os.environ["JS_CONFIG"]).read_text(encoding="utf-8"))
-CHROMIUM = next(p for p in ("/usr/lib/chromium/chromium", "/usr/bin/chromium") if Path(p).exists())
 REPLAYS = ["two-decks.rep", "four-decks-end-marker.rep", "cut-in-the-third-deck.rep"]
 WAIT_SECONDS = 60
 
@@ -75,36 +71,6 @@ self.onmessage = async (event) => {
 """
 
 
-class Site(http.server.ThreadingHTTPServer):
-    """The test's folder on a free port of the loopback, every path asked for kept."""
-
-    def __init__(self, folder):
-        self.requested = []
-        site = self
-
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = {
-                ".wasm": "application/wasm",
-                ".js": "text/javascript",
-                ".mjs": "text/javascript",
-                ".html": "text/html",
-                "": "application/octet-stream",
-            }
-
-            def __init__(self, *args, **kwargs):
-                super().__init__(*args, directory=str(folder), **kwargs)
-
-            def do_GET(self):
-                site.requested.append(self.path)
-                super().do_GET()
-
-            def log_message(self, *args):
-                pass
-
-        super().__init__(("127.0.0.1", 0), Handler)
-        self.url = f"http://127.0.0.1:{self.server_address[1]}/"
-
-
 class BrowserTest(unittest.TestCase):
     def setUp(self):
         work = Path(CONFIG["work_dir"])
@@ -121,28 +87,11 @@ class BrowserTest(unittest.TestCase):
         (self.folder / "worker.mjs").write_text(WORKER_SCRIPT)
 
         self.site = Site(self.folder)
-        threading.Thread(target=self.site.serve_forever, daemon=True).start()
-        self.profile = tempfile.mkdtemp(prefix="pelmora-js-chromium-")
-        options = webdriver.ChromeOptions()
-        options.binary_location = CHROMIUM
-        for argument in [
-            "--headless=new",
-            "--disable-gpu",
-            "--no-first-run",
-            "--disable-background-networking",
-            "--disable-component-update",
-            f"--user-data-dir={self.profile}",
-        ]:
-            options.add_argument(argument)
-        if os.geteuid() == 0:
-            options.add_argument("--no-sandbox")
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        self.driver = webdriver.Chrome(options=options, service=Service(CONFIG["chromedriver"]))
+        self.driver, self.profile = start_chromium(CONFIG["chromedriver"])
 
     def tearDown(self):
         self.driver.quit()
-        self.site.shutdown()
-        self.site.server_close()
+        self.site.close()
         shutil.rmtree(self.profile, ignore_errors=True)
         shutil.rmtree(self.folder, ignore_errors=True)
 

@@ -7,19 +7,19 @@ import { Worker } from 'node:worker_threads';
 
 import { createConverter } from 'pelmora';
 
-import { caseBytes, DEFAULT_MAX_BODY_SIZE, nativeReports } from './cases.mjs';
+import { caseBytes, COMMAND_MAX_BODY_SIZE, nativeReports } from './cases.mjs';
 
 const WORKERS = 4;
 
 function convertIn(worker, bytes) {
     const result = once(worker, 'message');
-    worker.postMessage({ bytes, maxBodySize: DEFAULT_MAX_BODY_SIZE });
+    worker.postMessage({ bytes, maxBodySize: COMMAND_MAX_BODY_SIZE });
     return result.then(([message]) => message);
 }
 
 test(`${WORKERS} workers convert the table at once as the main thread does`, async () => {
     const converter = await createConverter();
-    const files = nativeReports(DEFAULT_MAX_BODY_SIZE)
+    const files = nativeReports(COMMAND_MAX_BODY_SIZE)
         .replays.map((replay) => replay.file)
         .filter((file) => file.startsWith('page/'));
     const replays = await Promise.all(files.map((file) => caseBytes(file)));
@@ -44,7 +44,11 @@ test(`${WORKERS} workers convert the table at once as the main thread does`, asy
         );
         for (const converted of results) {
             converted.forEach((result, index) => {
-                assert.deepEqual(result, converter.readReplay(replays[index]), files[index]);
+                assert.deepEqual(
+                    result,
+                    converter.readReplay(replays[index], { maxBodySize: COMMAND_MAX_BODY_SIZE }),
+                    files[index],
+                );
             });
         }
     } finally {

@@ -1,9 +1,10 @@
 // write_js_fixtures: writes the replays the package's tests need beyond the page's table into a
-// folder, made by the real encoders: a body declared over the default limit, random bytes that
+// folder, made by the real encoders: bodies declared over and at the limits, random bytes that
 // are no replay, a deck whose text takes far more memory than its body, a replay whose decoder
 // tables are large, and a header that lies about its body.
 #include "replay_builder.h"
 #include "replay_format.h"
+#include "replay_report.h"
 
 #include <stdio.h>
 
@@ -28,11 +29,12 @@ struct Fixture {
     std::vector<uint8_t> bytes;
 };
 
-// Past the 64 KiB probe, so that its first bytes show a replay going on.
-ReplayDescription OverTheLimit() {
+// Past the 64 KiB probe, so that its first bytes show a replay going on; and a body declared
+// at `bodySize`, whose stream runs out long before it.
+ReplayDescription Declaring(uint32_t bodySize) {
     ReplayDescription d;
     d.turnsBytes = 100 * 1024;
-    return DeclareBodySize(d, 300 * MIB);
+    return DeclareBodySize(d, bodySize);
 }
 
 ReplayDescription BigSecondDeck() {
@@ -91,7 +93,9 @@ std::vector<uint8_t> CutInTheTurns(ReplayDescription d) {
 
 std::vector<Fixture> Fixtures() {
     std::vector<Fixture> fixtures = {
-        {"over-the-limit", BuildReplay(OverTheLimit())},
+        {"over-the-limit", BuildReplay(Declaring(300 * MIB))},
+        {"at-the-package-limit", BuildReplay(Declaring(DEFAULT_PACKAGE_MAX_BODY_SIZE))},
+        {"over-the-package-limit", BuildReplay(Declaring(DEFAULT_PACKAGE_MAX_BODY_SIZE + 1))},
         {"big-second-deck", BuildReplay(BigSecondDeck())},
         {"big-second-deck-cut", CutInTheTurns(BigSecondDeck())},
         {"wide-context", BuildReplay(WideContext())},

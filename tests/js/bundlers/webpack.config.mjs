@@ -1,0 +1,2 @@
+// webpack copies the core, as it follows new URL('./pelmora.wasm', import.meta.url).
+export default { mode: 'production', entry: './page.mjs', output: { filename: 'page.js' } };

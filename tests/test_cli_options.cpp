@@ -1,4 +1,6 @@
-// The command line of pelmora: the forms it accepts, the usage errors, and --help and --version.
+// The command line of pelmora: the forms it accepts, the usage errors, and what asks for no run
+// (--help, --version, --generate).
+#include "generated_files.h"
 #include "options.h"
 
 #include <gtest/gtest.h>
@@ -158,7 +160,7 @@ const BadCase BAD_CASES[] = {
     {"an_unknown_long_option_with_a_value", {"--bogus=1", "x"}, "unknown option '--bogus=1'"},
     {"an_ambiguous_abbreviation",
      {"--m=1", "x"},
-     "option '--m=1' is ambiguous: '--max-body-size', '--memory', '--max-deck-size'"},
+     "option '--m=1' is ambiguous: '--max-body-size', '--max-deck-size', '--memory'"},
     {"an_ambiguous_flag", {"--n", "x"}, "option '--n' is ambiguous: '--no-clobber', '--null'"},
     {"more_than_a_long_option", {"--jsonl", "x"}, "unknown option '--jsonl'"},
     {"an_unknown_short_option", {"-x", "x"}, "unknown option '-x'"},
@@ -218,6 +220,12 @@ const BadCase BAD_CASES[] = {
      "the deck size limit must be a number of bytes, with K, M, G or T after it, not 'lots'"},
     {"a_size_without_its_value", {"x", "--memory"}, "'--memory' needs a value"},
     {"no_short_form_of_a_size", {"-M5", "x"}, "unknown option '-M'"},
+    {"a_file_that_is_not_generated",
+     {"--generate=html"},
+     "the file to generate must be man, bash, zsh or fish, not 'html'"},
+    {"generate_without_its_value", {"--generate"}, "'--generate' needs a value"},
+    // A hidden option is named whole: it is never what an abbreviation means.
+    {"a_hidden_option_abbreviated", {"--gen=man"}, "unknown option '--gen=man'"},
 };
 
 class UsageError : public testing::TestWithParam<BadCase> {};
@@ -250,6 +258,9 @@ const AskCase ASK_CASES[] = {
     {"version_short", {"-V"}, OPTIONS_VERSION},
     {"version_in_a_group", {"-qV"}, OPTIONS_VERSION},
     {"help_before_version", {"-V", "-h"}, OPTIONS_HELP},
+    {"generate", {"--generate", "man"}, OPTIONS_GENERATE},
+    {"generate_after_equals", {"--generate=fish", "x"}, OPTIONS_GENERATE},
+    {"version_before_generate", {"--generate=zsh", "-V"}, OPTIONS_VERSION},
 };
 
 class Asked : public testing::TestWithParam<AskCase> {};
@@ -260,6 +271,17 @@ TEST_P(Asked, NeedsNoPath) {
     std::string error;
     EXPECT_EQ(Parse(c.words, &options, &error), c.result);
     EXPECT_EQ(error, "");
+}
+
+TEST(Generate, NamesTheFileItAsksFor) {
+    for (const char* kind : {"man", "bash", "zsh", "fish"}) {
+        SCOPED_TRACE(kind);
+        Options options;
+        std::string error;
+        ASSERT_EQ(Parse({std::string("--generate=") + kind}, &options, &error), OPTIONS_GENERATE);
+        ASSERT_NE(options.generate, nullptr);
+        EXPECT_STREQ(options.generate->kind, kind);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Asked, testing::ValuesIn(ASK_CASES), CaseName<AskCase>);

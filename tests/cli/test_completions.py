@@ -1,6 +1,6 @@
-"""pelmora's shell completions (cli/completions/), each run by its own shell: every option that
-`pelmora --help` lists is offered, -j is followed by numbers, -o by folders, an option that
-takes a size by nothing, the rest by paths.
+"""pelmora's shell completions, as `pelmora --generate` writes them, each run by its own shell:
+every option that `pelmora --help` lists is offered, -j is followed by numbers, -o by folders,
+an option that takes a size by nothing, the rest by paths.
 
 bash is driven through COMP_WORDS and COMP_CWORD, fish through `complete -C`, and zsh, whose
 completion runs only inside its line editor, through a terminal: a wrapper around compadd
@@ -19,10 +19,21 @@ import unittest
 
 from pelmora_harness import PELMORA, main
 
-COMPLETIONS = os.path.join(
-    os.path.dirname(os.path.abspath(__file__)), "..", "..", "cli", "completions"
-)
 TIMEOUT = 20
+# The folder of the scripts, made once for the module: pelmora (bash), _pelmora, pelmora.fish.
+COMPLETIONS = None
+
+
+def setUpModule():
+    global COMPLETIONS
+    COMPLETIONS = tempfile.mkdtemp(prefix="pelmora-completion-scripts-")
+    for kind, name in (("bash", "pelmora"), ("zsh", "_pelmora"), ("fish", "pelmora.fish")):
+        with open(os.path.join(COMPLETIONS, name), "wb") as script:
+            subprocess.run([PELMORA, f"--generate={kind}"], stdout=script, check=True)
+
+
+def tearDownModule():
+    shutil.rmtree(COMPLETIONS)
 
 
 def help_options():

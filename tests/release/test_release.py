@@ -229,19 +229,19 @@ class DebianPackageTest(unittest.TestCase):
                 self.assertEqual(header[3] & 0x08, 0, "the original name is stored")
                 self.assertEqual(header[4:8], bytes(4), "a time is stored")
 
-    def test_manual_page_and_completions_are_the_sources(self):
-        sources = {
-            "usr/share/man/man1/pelmora.1.gz": "cli/pelmora.1",
-            "usr/share/bash-completion/completions/pelmora": "cli/completions/pelmora",
-            "usr/share/zsh/vendor-completions/_pelmora": "cli/completions/_pelmora",
-            "usr/share/fish/vendor_completions.d/pelmora.fish": "cli/completions/pelmora.fish",
+    def test_manual_page_and_completions_are_what_the_command_generates(self):
+        kinds = {
+            "usr/share/man/man1/pelmora.1.gz": "man",
+            "usr/share/bash-completion/completions/pelmora": "bash",
+            "usr/share/zsh/vendor-completions/_pelmora": "zsh",
+            "usr/share/fish/vendor_completions.d/pelmora.fish": "fish",
         }
-        for packaged, source in sources.items():
+        for packaged, kind in kinds.items():
             with self.subTest(path=packaged):
                 data = read(os.path.join(self.unpacked.name, packaged))
                 if packaged.endswith(".gz"):
                     data = gzip.decompress(data)
-                self.assertEqual(data, read(os.path.join(CONFIG["first"], source)))
+                self.assertEqual(data, run([self.command, f"--generate={kind}"]).stdout)
 
     def test_copyright_file_gives_the_terms_of_pelmora_and_of_the_decoder(self):
         text = read(os.path.join(self.unpacked.name, "usr/share/doc/pelmora/copyright")).decode()

@@ -21,15 +21,15 @@ OptionsResult Parse(const std::vector<std::string>& words, Options* options, std
     return ParseOptions(int(line.size()), argv.data(), options, error);
 }
 
-// The flags set, as their letters: n, 0, q, L, then J for --json and D for --dry-run.
+// The long names of the flags set, in the table's order: "no-clobber quiet".
 std::string FlagsOf(const Options& options) {
     std::string flags;
-    flags += options.noClobber ? "n" : "";
-    flags += options.nulSeparated ? "0" : "";
-    flags += options.quiet ? "q" : "";
-    flags += options.followLinks ? "L" : "";
-    flags += options.json ? "J" : "";
-    flags += options.dryRun ? "D" : "";
+    for (size_t i = 0; i < COMMAND_OPTION_COUNT; i++) {
+        const CommandOption& option = COMMAND_OPTIONS[i];
+        if (option.flag && options.*option.flag) {
+            flags += (flags.empty() ? "" : " ") + std::string(option.name);
+        }
+    }
     return flags;
 }
 
@@ -52,11 +52,11 @@ void PrintTo(const RunCase& c, std::ostream* out) {
 
 const RunCase RUN_CASES[] = {
     {"a_path", {"x"}, {"x"}, "", 0, ""},
-    {"paths_keep_their_order", {"b", "a", "-q", "c"}, {"b", "a", "c"}, "", 0, "q"},
-    {"grouped_flags_and_a_joined_value", {"-qj2", "x"}, {"x"}, "", 2, "q"},
-    {"a_flag_grouped_before_a_value", {"-nj4", "x"}, {"x"}, "", 4, "n"},
-    {"options_after_paths", {"x", "-q", "--jobs=2"}, {"x"}, "", 2, "q"},
-    {"a_value_as_the_next_word", {"-q", "-j", "2", "x"}, {"x"}, "", 2, "q"},
+    {"paths_keep_their_order", {"b", "a", "-q", "c"}, {"b", "a", "c"}, "", 0, "quiet"},
+    {"grouped_flags_and_a_joined_value", {"-qj2", "x"}, {"x"}, "", 2, "quiet"},
+    {"a_flag_grouped_before_a_value", {"-nj4", "x"}, {"x"}, "", 4, "no-clobber"},
+    {"options_after_paths", {"x", "-q", "--jobs=2"}, {"x"}, "", 2, "quiet"},
+    {"a_value_as_the_next_word", {"-q", "-j", "2", "x"}, {"x"}, "", 2, "quiet"},
     {"long_values_as_the_next_word",
      {"--jobs", "3", "--output-dir", "out", "x"},
      {"x"},
@@ -68,23 +68,33 @@ const RunCase RUN_CASES[] = {
     {"a_short_value_joined", {"-oout", "x"}, {"x"}, "out", 0, ""},
     {"a_value_that_starts_with_a_dash", {"-o", "-n", "x"}, {"x"}, "-n", 0, ""},
     {"the_last_value_wins", {"-j2", "-j3", "-o", "a", "-o", "b", "x"}, {"x"}, "b", 3, ""},
-    {"double_dash_ends_the_options", {"-q", "--", "-n", "--json"}, {"-n", "--json"}, "", 0, "q"},
+    {"double_dash_ends_the_options",
+     {"-q", "--", "-n", "--json"},
+     {"-n", "--json"},
+     "",
+     0,
+     "quiet"},
     {"a_second_double_dash_is_a_path", {"--", "--", "x"}, {"--", "x"}, "", 0, ""},
     {"a_lone_dash_is_a_path", {"-", "x"}, {"-", "x"}, "", 0, ""},
-    {"every_flag", {"-n0q", "--json", "--dry-run", "x"}, {"x"}, "", 0, "n0qJD"},
+    {"every_flag",
+     {"-n0q", "--json", "--dry-run", "x"},
+     {"x"},
+     "",
+     0,
+     "no-clobber null json dry-run quiet"},
     {"every_long_flag",
      {"--no-clobber", "--null", "--quiet", "--follow", "x"},
      {"x"},
      "",
      0,
-     "n0qL"},
-    {"follow_grouped", {"-Lq", "x"}, {"x"}, "", 0, "qL"},
+     "no-clobber follow null quiet"},
+    {"follow_grouped", {"-Lq", "x"}, {"x"}, "", 0, "follow quiet"},
     {"abbreviated_long_options",
      {"--dry", "--no-c", "--nu", "--jo=3", "--out", "o", "--js", "x"},
      {"x"},
      "o",
      3,
-     "n0JD"},
+     "no-clobber null json dry-run"},
     {"the_most_jobs", {"-j1024", "x"}, {"x"}, "", 1024, ""},
     {"jobs_with_leading_zeros", {"-j", "0007", "x"}, {"x"}, "", 7, ""},
 };

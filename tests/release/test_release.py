@@ -394,6 +394,37 @@ for (const path of process.argv.slice(2)) {
         )
         self.assertEqual(manifest["engines"], {"node": ">=20"})
 
+    def test_readme_sends_readers_nowhere_outside_the_package(self):
+        """Its README names files the tarball holds, and links only under the homepage or the
+        repository that package.json names; it never sends a reader to another document."""
+        with tarfile.open(self.tarball) as archive:
+            readme = archive.extractfile("package/README.md").read().decode()
+            manifest = json.load(archive.extractfile("package/package.json"))
+        prose = re.sub(r"(?ms)^```.*?^```$", "", readme)
+        named = set()
+        for code in re.findall(r"`([^`]+)`", prose):
+            named |= set(
+                re.findall(
+                    r"(?<![\w/.:-])(?:\./|pelmora/)?([\w.-]+\.(?:js|mjs|cjs|ts|wasm|json|md|txt)"
+                    r"|LICENSE)\b",
+                    code,
+                )
+            )
+        self.assertIn("pelmora.d.ts", named)
+        self.assertEqual(named - set(self.FILES), set())
+        repository = re.sub(r"^git\+|\.git$", "", manifest["repository"]["url"])
+        for target in re.findall(r"\]\(([^)\s]*)", prose) + re.findall(
+            r"<?(https?://[^\s>)]+)", prose
+        ):
+            with self.subTest(link=target):
+                self.assertTrue(
+                    target in self.FILES
+                    or target.startswith((manifest["homepage"], repository + "/")),
+                    target,
+                )
+        others = re.findall(r"(?i)\b(?:docs/\S*|HACKING\S*|CHANGELOG\S*|\S+'s README)", prose)
+        self.assertEqual(others, [])
+
     def test_installed_it_writes_the_deck_files_of_a_replay(self):
         with tempfile.TemporaryDirectory() as work:
             with open(os.path.join(work, "package.json"), "w") as manifest:

@@ -47,28 +47,35 @@ static std::string FishValue(OptionValue value) {
     return "";
 }
 
+// Before the prefixes of a word that holds a folder after its option.
+static const char SCRIPT_HEAD[] =
+    R"fish(# fish completion for pelmora, made by `pelmora --generate=fish`: its options, folders
+# after one that takes a folder, numbers after one that takes jobs, nothing after any
+# other that takes a value, and paths everywhere else.
+
+function __pelmora_folders
+    # Fish puts the option back before what this gives for "--output-dir=DIR" and "-oDIR".
+    __fish_complete_directories (commandline -ct | string replace -r -- '^()fish";
+
+// Before the most jobs.
+static const char FOLDERS_AND_JOBS[] = R"fish()' '')
+end
+
+function __pelmora_jobs
+    set -l most (nproc 2>/dev/null; or echo 1)
+    set -l max )fish";
+
+// Before the options' lines.
+static const char JOBS_TAIL[] = R"fish(
+    test $most -gt $max; and set most $max
+    seq 1 $most
+end
+
+)fish";
+
 std::string FishCompletion() {
     std::string script =
-        "# fish completion for pelmora, made by `pelmora --generate=fish`: its options, folders\n"
-        "# after one that takes a folder, numbers after one that takes jobs, nothing after any\n"
-        "# other that takes a value, and paths everywhere else.\n"
-        "\n"
-        "function __pelmora_folders\n"
-        "    # Fish puts the option back before what this gives for \"--output-dir=DIR\" and "
-        "\"-oDIR\".\n"
-        "    __fish_complete_directories (commandline -ct | string replace -r -- '^(" +
-        FolderPrefixes() +
-        ")' '')\n"
-        "end\n"
-        "\n"
-        "function __pelmora_jobs\n"
-        "    set -l most (nproc 2>/dev/null; or echo 1)\n"
-        "    test $most -gt " +
-        std::to_string(JOBS_MAX) + "; and set most " + std::to_string(JOBS_MAX) +
-        "\n"
-        "    seq 1 $most\n"
-        "end\n"
-        "\n";
+        SCRIPT_HEAD + FolderPrefixes() + FOLDERS_AND_JOBS + std::to_string(JOBS_MAX) + JOBS_TAIL;
     for (size_t i = 0; i < COMMAND_OPTION_COUNT; i++) {
         const CommandOption& option = COMMAND_OPTIONS[i];
         if (!option.summary) {

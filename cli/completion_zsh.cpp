@@ -55,28 +55,33 @@ static std::string ZshSpec(const CommandOption& option) {
     return spec + "[" + ZshExplanation(option.summary) + "]" + ZshValue(option.value) + "'";
 }
 
+// Before the most jobs.
+static const char SCRIPT_HEAD[] = R"zsh(#compdef pelmora
+# zsh completion for pelmora, made by `pelmora --generate=zsh`: its options, folders after
+# one that takes a folder, numbers after one that takes jobs, nothing after any other that
+# takes a value, and paths everywhere else.
+
+_pelmora_jobs() {
+    local most=${$(nproc 2>/dev/null):-1} max=)zsh";
+
+// After the most jobs, before the options' specs.
+static const char JOBS_AND_ARGUMENTS[] = R"zsh(
+    ((most > max)) && most=$max
+    _wanted jobs expl 'number of replays at once' compadd -- {1..$most}
+}
+
+_arguments -s -S \
+)zsh";
+
+static const char SCRIPT_TAIL[] = R"zsh(    '*:replay file or folder:_files'
+)zsh";
+
 std::string ZshCompletion() {
-    std::string script = "#compdef pelmora\n"
-                         "# zsh completion for pelmora, made by `pelmora --generate=zsh`: its "
-                         "options, folders after\n"
-                         "# one that takes a folder, numbers after one that takes jobs, nothing "
-                         "after any other that\n"
-                         "# takes a value, and paths everywhere else.\n"
-                         "\n"
-                         "_pelmora_jobs() {\n"
-                         "    local most=${$(nproc 2>/dev/null):-1}\n"
-                         "    ((most > " +
-                         std::to_string(JOBS_MAX) + ")) && most=" + std::to_string(JOBS_MAX) +
-                         "\n"
-                         "    _wanted jobs expl 'number of replays at once' compadd -- "
-                         "{1..$most}\n"
-                         "}\n"
-                         "\n"
-                         "_arguments -s -S \\\n";
+    std::string script = SCRIPT_HEAD + std::to_string(JOBS_MAX) + JOBS_AND_ARGUMENTS;
     for (size_t i = 0; i < COMMAND_OPTION_COUNT; i++) {
         if (COMMAND_OPTIONS[i].summary) {
             script += "    " + ZshSpec(COMMAND_OPTIONS[i]) + " \\\n";
         }
     }
-    return script + "    '*:replay file or folder:_files'\n";
+    return script + SCRIPT_TAIL;
 }

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <string>
 
+static RunStop* runStop;
+
 static std::string VersionText() {
     static const unsigned VERSION_NUMBERS[] = {PELMORA_VERSION_NUMBERS};
     std::string text = "pelmora ";
@@ -58,7 +60,8 @@ int main(int argc, char** argv) {
         break;
     }
     unsigned jobs = options.jobs ? options.jobs : std::min<unsigned>(UsableProcessors(), JOBS_MAX);
-    // The signal thread may still look at it while the process exits.
-    RunStop* stop = new RunStop;
-    return RunBatch(options, jobs, stop);
+    // Never freed, and held in a global so that it stays reachable until the end: the signal
+    // thread may still look at it while the process exits.
+    runStop = new RunStop;
+    return RunBatch(options, jobs, runStop);
 }

@@ -1,6 +1,8 @@
 // pelmora: converts replays to deck files from the command line. The pieces are apart:
 // options.cpp, path_source.cpp, batch.cpp (the workers), ordered_stage.cpp, the reports.
 #include "batch.h"
+#include "generated_files.h"
+#include "help_text.h"
 #include "memory_limit.h"
 #include "options.h"
 #include "processors.h"
@@ -14,18 +16,22 @@
 #include <string.h>
 
 #include <algorithm>
+#include <string>
 
-static void PrintVersion() {
+static RunStop* runStop;
+
+static std::string VersionText() {
     static const unsigned VERSION_NUMBERS[] = {PELMORA_VERSION_NUMBERS};
-    fputs("pelmora ", stdout);
+    std::string text = "pelmora ";
     for (size_t i = 0; i < sizeof VERSION_NUMBERS / sizeof VERSION_NUMBERS[0]; i++) {
-        printf(i ? ".%u" : "%u", VERSION_NUMBERS[i]);
+        text += (i ? "." : "") + std::to_string(VERSION_NUMBERS[i]);
     }
-    putchar('\n');
+    return text + "\n";
 }
 
-// The end of --help and --version: 0 once their text is out, else 1 and the reason.
-static int FinishStandardOutput() {
+// The end of --help, --version and --generate: 0 once `text` is out, else 1 and the reason.
+static int PrintAndFinish(const std::string& text) {
+    fwrite(text.data(), 1, text.size(), stdout);
     if (fflush(stdout) == 0 && !ferror(stdout)) {
         return 0;
     }
@@ -42,11 +48,11 @@ int main(int argc, char** argv) {
     std::string error;
     switch (ParseOptions(argc, argv, &options, &error)) {
     case OPTIONS_HELP:
-        fputs(HELP_TEXT, stdout);
-        return FinishStandardOutput();
+        return PrintAndFinish(HelpText());
     case OPTIONS_VERSION:
-        PrintVersion();
-        return FinishStandardOutput();
+        return PrintAndFinish(VersionText());
+    case OPTIONS_GENERATE:
+        return PrintAndFinish(options.generate->make());
     case OPTIONS_BAD:
         fprintf(stderr, "pelmora: %s\n%s", error.c_str(), SHORT_USAGE);
         return 2;
@@ -54,7 +60,8 @@ int main(int argc, char** argv) {
         break;
     }
     unsigned jobs = options.jobs ? options.jobs : std::min<unsigned>(UsableProcessors(), JOBS_MAX);
-    // The signal thread may still look at it while the process exits.
-    RunStop* stop = new RunStop;
-    return RunBatch(options, jobs, stop);
+    // Never freed, and held in a global so that it stays reachable until the end: the signal
+    // thread may still look at it while the process exits.
+    runStop = new RunStop;
+    return RunBatch(options, jobs, runStop);
 }

@@ -1,45 +1,16 @@
-// Parsing the command line: short options may be grouped (-qn, -j4), long ones take their
-// value after '=' or as the next word, options may follow PATHs, and "--" ends them.
+// The table of the command's options, and the parser over it: short options may be grouped
+// (-qn, -j4), long ones take their value after '=' or as the next word, options may follow
+// PATHs, and "--" ends them. --help, the manual page and the completions are made from the
+// same table (help_text.cpp, manual_page.cpp, completion_*.cpp): an option is added here alone.
 #include "options.h"
 
+#include "generated_files.h"
 #include "name_quoting.h"
 
 #include <string.h>
 
 const char SHORT_USAGE[] = "usage: pelmora [OPTION]... PATH...\n"
                            "Try 'pelmora --help' for more information.\n";
-
-const char HELP_TEXT[] =
-    "usage: pelmora [OPTION]... PATH...\n"
-    "Writes the decks of each replay as deck files: PATH1.ydk, PATH2.ydk, ...\n"
-    "A PATH that is a folder is walked; '-' reads more PATHs from standard input.\n"
-    "\n"
-    "  -o, --output-dir DIR  write the deck files under DIR instead of beside the replays\n"
-    "  -n, --no-clobber      keep deck files that exist already\n"
-    "  -L, --follow          follow symbolic links met in a folder (a PATH given is always\n"
-    "                        followed)\n"
-    "  -j, --jobs N          convert N replays at once (default: the usable processors)\n"
-    "      --max-body-size SIZE\n"
-    "                        a replay whose body is over SIZE is too large (default 256M;\n"
-    "                        SIZE in bytes, or with K, M, G or T after it)\n"
-    "      --max-deck-size SIZE\n"
-    "                        a replay whose deck text is over SIZE in all is too large\n"
-    "                        (default 4M)\n"
-    "      --memory SIZE     the memory the workers share (default: half of what this\n"
-    "                        process may use)\n"
-    "  -0, --null            PATHs on standard input end with NUL, not a new line\n"
-    "      --json            one JSON object a replay on standard output\n"
-    "      --dry-run         write no file\n"
-    "  -q, --quiet           no summary and no progress bar\n"
-    "  -h, --help            show this help\n"
-    "  -V, --version         show the version\n"
-    "\n"
-    "Long options may be cut short where no other begins the same way.\n"
-    "\n"
-    "Exit status: 0 when every replay converted, 1 when any failed or was damaged or\n"
-    "standard output could not be written, 2 for a usage error, 129, 130 or 143 when\n"
-    "stopped by SIGHUP, SIGINT or SIGTERM, 131 when ended at once by SIGQUIT, 141 when\n"
-    "the reader of standard output has gone.\n";
 
 static bool ParseJobs(const char* text, unsigned* jobs) {
     unsigned value = 0;
@@ -93,35 +64,16 @@ static std::string QuotedWord(const std::string& word) {
     return quoted == word ? "'" + word + "'" : quoted;
 }
 
-// One option that takes a value: sets it and gives false with `*error` on a bad one.
-static bool TakeValue(char letter, const char* value, Options* options, std::string* error) {
-    if (letter == 'B' || letter == 'T') {
-        bool body = letter == 'B';
-        if (!ParseSize(value, body ? &options->maxBodySize : &options->maxDeckSize)) {
-            *error = std::string("the ") + (body ? "body" : "deck") +
-                     " size limit must be a number of bytes, with K, M, G or T after it, not " +
-                     QuotedWord(value);
-            return false;
-        }
-        return true;
+static bool TakeOutputDir(const char* value, Options* options, std::string* error) {
+    if (*value == '\0') {
+        *error = "the output folder is empty";
+        return false;
     }
-    if (letter == 'M') {
-        if (!ParseSize(value, &options->memory) || options->memory == 0) {
-            *error = std::string("the memory budget must be a number of bytes above 0, with K, M, "
-                                 "G or T after it, not ") +
-                     QuotedWord(value);
-            return false;
-        }
-        return true;
-    }
-    if (letter == 'o') {
-        if (*value == '\0') {
-            *error = "the output folder is empty";
-            return false;
-        }
-        options->outputDir = value;
-        return true;
-    }
+    options->outputDir = value;
+    return true;
+}
+
+static bool TakeJobs(const char* value, Options* options, std::string* error) {
     if (!ParseJobs(value, &options->jobs)) {
         *error = std::string("the number of jobs must be from 1 to ") + std::to_string(JOBS_MAX) +
                  ", not " + QuotedWord(value);
@@ -130,51 +82,229 @@ static bool TakeValue(char letter, const char* value, Options* options, std::str
     return true;
 }
 
-// Sets the flag that `letter` names; false when it names none.
-static bool SetFlag(char letter, Options* options) {
-    switch (letter) {
-    case 'n':
-        options->noClobber = true;
-        return true;
-    case '0':
-        options->nulSeparated = true;
-        return true;
-    case 'q':
-        options->quiet = true;
-        return true;
-    case 'L':
-        options->followLinks = true;
-        return true;
-    default:
+static bool TakeSizeLimit(const char* what, const char* value, uint64_t* size, std::string* error) {
+    if (!ParseSize(value, size)) {
+        *error = std::string("the ") + what +
+                 " size limit must be a number of bytes, with K, M, G or T after it, not " +
+                 QuotedWord(value);
         return false;
     }
+    return true;
 }
 
-struct LongOption {
-    const char* name;
-    char letter; // the short option it stands for; the flags without one have their own
+static bool TakeMaxBodySize(const char* value, Options* options, std::string* error) {
+    return TakeSizeLimit("body", value, &options->maxBodySize, error);
+}
+
+static bool TakeMaxDeckSize(const char* value, Options* options, std::string* error) {
+    return TakeSizeLimit("deck", value, &options->maxDeckSize, error);
+}
+
+static bool TakeMemory(const char* value, Options* options, std::string* error) {
+    if (!ParseSize(value, &options->memory) || options->memory == 0) {
+        *error = std::string("the memory budget must be a number of bytes above 0, with K, M, G "
+                             "or T after it, not ") +
+                 QuotedWord(value);
+        return false;
+    }
+    return true;
+}
+
+static bool TakeGenerate(const char* value, Options* options, std::string* error) {
+    options->generate = FindGeneratedFile(value);
+    if (!options->generate) {
+        *error =
+            "the file to generate must be " + GeneratedFileKinds() + ", not " + QuotedWord(value);
+        return false;
+    }
+    return true;
+}
+
+// In the order of --help and of the manual page; ambiguous abbreviations list their options in
+// this order too.
+const CommandOption COMMAND_OPTIONS[] = {
+    {'o', "output-dir", VALUE_FOLDER, nullptr, TakeOutputDir, OPTIONS_RUN,
+     "write the deck files under DIR", "instead of beside the replays",
+     R"roff(Write the deck files under
+.I DIR
+instead of beside the replays, making it and its sub-folders when missing.
+For replays found under a folder
+.IR PATH ,
+their sub-folders relative to that folder are kept under
+.IR DIR .
+A replay given by name (an argument, or a line of
+.BR \- )
+keeps its whole path under
+.IR DIR ,
+as
+.B cp \-\-parents
+and
+.B tar
+keep it: an absolute path loses its leading
+.BR / ,
+and
+.B .
+components and repeated slashes are left out.
+A path with a
+.B ..
+component is refused (it cannot be written under the output folder), so that no deck file is
+ever written outside
+.IR DIR .)roff"},
+    {'n', "no-clobber", VALUE_NONE, &Options::noClobber, nullptr, OPTIONS_RUN,
+     "keep deck files that exist already", nullptr,
+     R"roff(Keep a deck file that exists already, a regular file or a symbolic link to one; a replay all
+of whose deck files are kept is counted as skipped.
+Anything else in the way (a folder, a FIFO, a socket, a device, a link that leads nowhere)
+is a deck file that cannot be written, as without
+.BR \-n .
+Without it, an existing deck file is replaced.
+A new deck file takes its name by a hard link, which never replaces one; on a file system
+without hard links (FAT, exFAT) by a rename that keeps a taken name
+.RB ( renameat2
+with
+.BR RENAME_NOREPLACE ),
+and where there is none, by an exclusive create and a copy, which a crash in the middle may
+leave part written.)roff"},
+    {'L', "follow", VALUE_NONE, &Options::followLinks, nullptr, OPTIONS_RUN,
+     "follow symbolic links met in a folder", "(a PATH given is always followed)",
+     R"roff(Follow symbolic links met in a walk, to files and to folders; a link to a folder the walk
+is already in is a folder that cannot be read (a loop).)roff"},
+    {'j', "jobs", VALUE_JOBS, nullptr, TakeJobs, OPTIONS_RUN, "convert N replays at once",
+     "(default: the usable processors)",
+     R"roff(Convert
+.I N
+replays at once, from 1 to 1024.
+The default is the number of processors this process may use, within its affinity mask and
+its cgroup's CPU quota.
+The deck files are the same for every
+.IR N .)roff"},
+    {'\0', "max-body-size", VALUE_SIZE, nullptr, TakeMaxBodySize, OPTIONS_RUN,
+     "a replay whose body is over SIZE is too large",
+     "(default 256M; SIZE in bytes, or with K, M, G or T after it)",
+     R"roff(Call a replay too large whose header declares a body of more than
+.I SIZE
+bytes, whatever its stream holds, without reserving the body.
+Only its first 64 KiB are unpacked, to tell it from a file that is no replay at all: a stream
+that fails within them is read from them (not a replay, or damaged with the decks before the
+damage written).
+.I SIZE
+is a number of bytes, or of KiB, MiB, GiB or TiB with
+.BR K ,
+.BR M ,
+.B G
+or
+.B T
+after it; the default is
+.BR 256M ,
+the page's file cap, so that a replay the page reads the command reads too.)roff"},
+    {'\0', "max-deck-size", VALUE_SIZE, nullptr, TakeMaxDeckSize, OPTIONS_RUN,
+     "a replay whose deck text is over SIZE in all is too large", "(default 4M)",
+     R"roff(Call a replay too large whose deck texts would take more than
+.I SIZE
+bytes in all, and write none of its deck files.
+Its JSON line then holds no codes, so it is no longer than that either.
+.I SIZE
+is as above; the default is
+.BR 4M ,
+as in the page and the JavaScript package,
+far above any real deck (under 2 KB) and far below a disk: a replay of a few kilobytes can
+hold a body of zeros that would give hundreds of megabytes of deck text.)roff"},
+    {'\0', "memory", VALUE_SIZE, nullptr, TakeMemory, OPTIONS_RUN, "the memory the workers share",
+     "(default: half of what this process may use)",
+     R"roff(The memory the workers share, as
+.I SIZE
+above.
+Before a replay takes any memory, its worst case is reserved: the file and 32 bytes, the body
+it declares (64 KiB when that is over
+.BR \-\-max\-body\-size ),
+the decoder's probability table and its copy (from 5 KB each up to 6.3 MB, as the header's
+literal context and position bits ask: 16 KB each at the usual lc = 3, lp = 0, 6.3 MB at
+lc + lp = 12),
+3 bytes of deck text for each byte of the body and 1280 bytes for each of four decks, and with
+.B \-\-json
+the codes and their text again.
+A replay waits while the rest of the budget is taken, and one whose worst case is more than
+the whole budget is too large.
+The replays done and waiting for their turn keep what they hold in it, as do those found and
+not yet reported (at most half of it), so a slow replay holds back no other worker; and the
+claims on deck file names keep about 32 bytes and the replay's path each, for the run.
+So the run's peak memory follows the budget, not
+.IR N .
+The default is half of what this process may use, in whole MiB: the least of the memory
+available
+.RB ( MemAvailable ),
+the address space limit
+.RB ( "ulimit \-v" ),
+and what the memory cgroup of the process and every group above it leave
+(cgroup v2
+.B memory.max
+less
+.BR memory.current ,
+cgroup v1
+.B memory.limit_in_bytes
+less
+.BR memory.usage_in_bytes ).)roff"},
+    {'0', "null", VALUE_NONE, &Options::nulSeparated, nullptr, OPTIONS_RUN,
+     "PATHs on standard input end with NUL, not a new line", nullptr,
+     R"roff(Paths read from standard input end with a NUL byte rather than a new line, as
+.B find \-print0
+writes them.)roff"},
+    {'\0', "json", VALUE_NONE, &Options::json, nullptr, OPTIONS_RUN,
+     "one JSON object a replay on standard output", nullptr,
+     R"roff(Write one JSON object a replay on standard output; see
+.BR "JSON REPORT" .)roff"},
+    {'\0', "dry-run", VALUE_NONE, &Options::dryRun, nullptr, OPTIONS_RUN, "write no file", nullptr,
+     R"roff(Write no file and make no folder; the report says what would be written.)roff"},
+    {'q', "quiet", VALUE_NONE, &Options::quiet, nullptr, OPTIONS_RUN,
+     "no summary and no progress bar", nullptr,
+     R"roff(Print no summary and no progress bar.
+Problems are still reported.)roff"},
+    {'h', "help", VALUE_NONE, nullptr, nullptr, OPTIONS_HELP, "show this help", nullptr,
+     R"roff(Print the usage to standard output and exit.)roff"},
+    {'V', "version", VALUE_NONE, nullptr, nullptr, OPTIONS_VERSION, "show the version", nullptr,
+     R"roff(Print the version to standard output and exit:
+.B pelmora
+and the four numbers of the Windows program's version block, as
+.BR "pelmora 1.2.3.4" .)roff"},
+    // Writes the manual page or a completion to standard output, for the build and packagers.
+    {'\0', "generate", VALUE_WORD, nullptr, TakeGenerate, OPTIONS_GENERATE, nullptr, nullptr,
+     nullptr},
 };
 
-static const LongOption LONG_OPTIONS[] = {
-    {"output-dir", 'o'},    {"jobs", 'j'},          {"no-clobber", 'n'}, {"null", '0'},
-    {"quiet", 'q'},         {"json", 'J'},          {"dry-run", 'D'},    {"help", 'h'},
-    {"version", 'V'},       {"max-body-size", 'B'}, {"memory", 'M'},     {"follow", 'L'},
-    {"max-deck-size", 'T'},
-};
+const size_t COMMAND_OPTION_COUNT = sizeof COMMAND_OPTIONS / sizeof COMMAND_OPTIONS[0];
+
+const char* OptionValueName(OptionValue value) {
+    switch (value) {
+    case VALUE_NONE:
+        return nullptr;
+    case VALUE_FOLDER:
+        return "DIR";
+    case VALUE_JOBS:
+        return "N";
+    case VALUE_SIZE:
+        return "SIZE";
+    case VALUE_WORD:
+        return "WORD";
+    }
+    return nullptr;
+}
 
 // The option `name` names whole, or is the start of alone, as GNU getopt takes it; null with
-// `*error` when it names none or is the start of more than one.
-static const LongOption* FindLongOption(const char* word, const char* name, size_t length,
-                                        std::string* error) {
-    const LongOption* found = nullptr;
+// `*error` when it names none or is the start of more than one. A hidden option is named whole.
+static const CommandOption* FindLongOption(const char* word, const char* name, size_t length,
+                                           std::string* error) {
+    const CommandOption* found = nullptr;
     unsigned starts = 0;
     std::string candidates;
-    for (const LongOption& option : LONG_OPTIONS) {
+    for (const CommandOption& option : COMMAND_OPTIONS) {
         if (strncmp(option.name, name, length) != 0) {
             continue;
         }
         if (strlen(option.name) == length) {
             return &option;
+        }
+        if (!option.summary) {
+            continue;
         }
         candidates += std::string(starts++ ? ", " : "") + "'--" + option.name + "'";
         found = &option;
@@ -187,17 +317,32 @@ static const LongOption* FindLongOption(const char* word, const char* name, size
     return nullptr;
 }
 
-static bool TakesValue(char letter) {
-    return letter == 'o' || letter == 'j' || letter == 'B' || letter == 'T' || letter == 'M';
+static const CommandOption* FindShortOption(char letter) {
+    for (const CommandOption& option : COMMAND_OPTIONS) {
+        if (option.letter != '\0' && option.letter == letter) {
+            return &option;
+        }
+    }
+    return nullptr;
 }
 
-static bool ShortTakesValue(char letter) {
-    return letter == 'o' || letter == 'j';
+// Does what `option` does, with `value` (null for a flag); false with `*error` on a bad value.
+static bool UseOption(const CommandOption& option, const char* value, Options* options,
+                      OptionsResult* asked, std::string* error) {
+    if (option.flag) {
+        options->*option.flag = true;
+    }
+    if (option.take && !option.take(value, options, error)) {
+        return false;
+    }
+    if (option.asks != OPTIONS_RUN && (*asked == OPTIONS_RUN || option.asks < *asked)) {
+        *asked = option.asks;
+    }
+    return true;
 }
 
 OptionsResult ParseOptions(int argc, char** argv, Options* options, std::string* error) {
-    bool helpAsked = false;
-    bool versionAsked = false;
+    OptionsResult asked = OPTIONS_RUN;
     bool optionsEnded = false;
     for (int i = 1; i < argc; i++) {
         const char* word = argv[i];
@@ -213,63 +358,51 @@ OptionsResult ParseOptions(int argc, char** argv, Options* options, std::string*
             const char* name = word + 2;
             const char* equals = strchr(name, '=');
             size_t length = equals ? size_t(equals - name) : strlen(name);
-            const LongOption* option = FindLongOption(word, name, length, error);
+            const CommandOption* option = FindLongOption(word, name, length, error);
             if (!option) {
                 return OPTIONS_BAD;
             }
-            if (!TakesValue(option->letter) && equals) {
+            const char* value = nullptr;
+            if (option->value == VALUE_NONE && equals) {
                 *error = std::string("'--") + option->name + "' takes no value";
                 return OPTIONS_BAD;
             }
-            if (TakesValue(option->letter)) {
-                const char* value = equals ? equals + 1 : i + 1 < argc ? argv[++i] : nullptr;
+            if (option->value != VALUE_NONE) {
+                value = equals ? equals + 1 : i + 1 < argc ? argv[++i] : nullptr;
                 if (!value) {
                     *error = std::string("'--") + option->name + "' needs a value";
                     return OPTIONS_BAD;
                 }
-                if (!TakeValue(option->letter, value, options, error)) {
-                    return OPTIONS_BAD;
-                }
-            } else if (option->letter == 'J') {
-                options->json = true;
-            } else if (option->letter == 'D') {
-                options->dryRun = true;
-            } else if (option->letter == 'h') {
-                helpAsked = true;
-            } else if (option->letter == 'V') {
-                versionAsked = true;
-            } else {
-                SetFlag(option->letter, options);
+            }
+            if (!UseOption(*option, value, options, &asked, error)) {
+                return OPTIONS_BAD;
             }
             continue;
         }
         for (const char* letter = word + 1; *letter; letter++) {
-            if (ShortTakesValue(*letter)) {
-                const char* value = letter[1] ? letter + 1 : i + 1 < argc ? argv[++i] : nullptr;
+            const CommandOption* option = FindShortOption(*letter);
+            if (!option) {
+                *error = "unknown option " + QuotedWord(std::string("-") + *letter);
+                return OPTIONS_BAD;
+            }
+            const char* value = nullptr;
+            if (option->value != VALUE_NONE) {
+                value = letter[1] ? letter + 1 : i + 1 < argc ? argv[++i] : nullptr;
                 if (!value) {
                     *error = std::string("'-") + *letter + "' needs a value";
                     return OPTIONS_BAD;
                 }
-                if (!TakeValue(*letter, value, options, error)) {
-                    return OPTIONS_BAD;
-                }
-                break;
             }
-            if (*letter == 'h') {
-                helpAsked = true;
-            } else if (*letter == 'V') {
-                versionAsked = true;
-            } else if (!SetFlag(*letter, options)) {
-                *error = "unknown option " + QuotedWord(std::string("-") + *letter);
+            if (!UseOption(*option, value, options, &asked, error)) {
                 return OPTIONS_BAD;
+            }
+            if (value) {
+                break;
             }
         }
     }
-    if (helpAsked) {
-        return OPTIONS_HELP;
-    }
-    if (versionAsked) {
-        return OPTIONS_VERSION;
+    if (asked != OPTIONS_RUN) {
+        return asked;
     }
     if (options->paths.empty()) {
         *error = "no PATH given";

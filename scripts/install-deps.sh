@@ -14,7 +14,7 @@ packages=(
     fonts-wqy-microhei fonts-wine locales
     python3 python3-pefile imagemagick zip unzip e2fsprogs time
     emscripten chromium chromium-driver python3-selenium
-    lintian bash-completion zsh fish
+    lintian groff-base bash-completion zsh fish
     clang-format black python3-flake8
 )
 # The page's build needs node and npm; where another node is installed, Debian's would conflict.

@@ -1,4 +1,6 @@
-// The command line of pelmora: the forms it accepts, the usage errors, and --help and --version.
+// The command line of pelmora: the forms it accepts, the usage errors, and what asks for no run
+// (--help, --version, --generate).
+#include "generated_files.h"
 #include "options.h"
 
 #include <gtest/gtest.h>
@@ -19,15 +21,15 @@ OptionsResult Parse(const std::vector<std::string>& words, Options* options, std
     return ParseOptions(int(line.size()), argv.data(), options, error);
 }
 
-// The flags set, as their letters: n, 0, q, L, then J for --json and D for --dry-run.
+// The long names of the flags set, in the table's order: "no-clobber quiet".
 std::string FlagsOf(const Options& options) {
     std::string flags;
-    flags += options.noClobber ? "n" : "";
-    flags += options.nulSeparated ? "0" : "";
-    flags += options.quiet ? "q" : "";
-    flags += options.followLinks ? "L" : "";
-    flags += options.json ? "J" : "";
-    flags += options.dryRun ? "D" : "";
+    for (size_t i = 0; i < COMMAND_OPTION_COUNT; i++) {
+        const CommandOption& option = COMMAND_OPTIONS[i];
+        if (option.flag && options.*option.flag) {
+            flags += (flags.empty() ? "" : " ") + std::string(option.name);
+        }
+    }
     return flags;
 }
 
@@ -50,11 +52,11 @@ void PrintTo(const RunCase& c, std::ostream* out) {
 
 const RunCase RUN_CASES[] = {
     {"a_path", {"x"}, {"x"}, "", 0, ""},
-    {"paths_keep_their_order", {"b", "a", "-q", "c"}, {"b", "a", "c"}, "", 0, "q"},
-    {"grouped_flags_and_a_joined_value", {"-qj2", "x"}, {"x"}, "", 2, "q"},
-    {"a_flag_grouped_before_a_value", {"-nj4", "x"}, {"x"}, "", 4, "n"},
-    {"options_after_paths", {"x", "-q", "--jobs=2"}, {"x"}, "", 2, "q"},
-    {"a_value_as_the_next_word", {"-q", "-j", "2", "x"}, {"x"}, "", 2, "q"},
+    {"paths_keep_their_order", {"b", "a", "-q", "c"}, {"b", "a", "c"}, "", 0, "quiet"},
+    {"grouped_flags_and_a_joined_value", {"-qj2", "x"}, {"x"}, "", 2, "quiet"},
+    {"a_flag_grouped_before_a_value", {"-nj4", "x"}, {"x"}, "", 4, "no-clobber"},
+    {"options_after_paths", {"x", "-q", "--jobs=2"}, {"x"}, "", 2, "quiet"},
+    {"a_value_as_the_next_word", {"-q", "-j", "2", "x"}, {"x"}, "", 2, "quiet"},
     {"long_values_as_the_next_word",
      {"--jobs", "3", "--output-dir", "out", "x"},
      {"x"},
@@ -66,23 +68,33 @@ const RunCase RUN_CASES[] = {
     {"a_short_value_joined", {"-oout", "x"}, {"x"}, "out", 0, ""},
     {"a_value_that_starts_with_a_dash", {"-o", "-n", "x"}, {"x"}, "-n", 0, ""},
     {"the_last_value_wins", {"-j2", "-j3", "-o", "a", "-o", "b", "x"}, {"x"}, "b", 3, ""},
-    {"double_dash_ends_the_options", {"-q", "--", "-n", "--json"}, {"-n", "--json"}, "", 0, "q"},
+    {"double_dash_ends_the_options",
+     {"-q", "--", "-n", "--json"},
+     {"-n", "--json"},
+     "",
+     0,
+     "quiet"},
     {"a_second_double_dash_is_a_path", {"--", "--", "x"}, {"--", "x"}, "", 0, ""},
     {"a_lone_dash_is_a_path", {"-", "x"}, {"-", "x"}, "", 0, ""},
-    {"every_flag", {"-n0q", "--json", "--dry-run", "x"}, {"x"}, "", 0, "n0qJD"},
+    {"every_flag",
+     {"-n0q", "--json", "--dry-run", "x"},
+     {"x"},
+     "",
+     0,
+     "no-clobber null json dry-run quiet"},
     {"every_long_flag",
      {"--no-clobber", "--null", "--quiet", "--follow", "x"},
      {"x"},
      "",
      0,
-     "n0qL"},
-    {"follow_grouped", {"-Lq", "x"}, {"x"}, "", 0, "qL"},
+     "no-clobber follow null quiet"},
+    {"follow_grouped", {"-Lq", "x"}, {"x"}, "", 0, "follow quiet"},
     {"abbreviated_long_options",
      {"--dry", "--no-c", "--nu", "--jo=3", "--out", "o", "--js", "x"},
      {"x"},
      "o",
      3,
-     "n0JD"},
+     "no-clobber null json dry-run"},
     {"the_most_jobs", {"-j1024", "x"}, {"x"}, "", 1024, ""},
     {"jobs_with_leading_zeros", {"-j", "0007", "x"}, {"x"}, "", 7, ""},
 };
@@ -158,7 +170,7 @@ const BadCase BAD_CASES[] = {
     {"an_unknown_long_option_with_a_value", {"--bogus=1", "x"}, "unknown option '--bogus=1'"},
     {"an_ambiguous_abbreviation",
      {"--m=1", "x"},
-     "option '--m=1' is ambiguous: '--max-body-size', '--memory', '--max-deck-size'"},
+     "option '--m=1' is ambiguous: '--max-body-size', '--max-deck-size', '--memory'"},
     {"an_ambiguous_flag", {"--n", "x"}, "option '--n' is ambiguous: '--no-clobber', '--null'"},
     {"more_than_a_long_option", {"--jsonl", "x"}, "unknown option '--jsonl'"},
     {"an_unknown_short_option", {"-x", "x"}, "unknown option '-x'"},
@@ -218,6 +230,12 @@ const BadCase BAD_CASES[] = {
      "the deck size limit must be a number of bytes, with K, M, G or T after it, not 'lots'"},
     {"a_size_without_its_value", {"x", "--memory"}, "'--memory' needs a value"},
     {"no_short_form_of_a_size", {"-M5", "x"}, "unknown option '-M'"},
+    {"a_file_that_is_not_generated",
+     {"--generate=html"},
+     "the file to generate must be man, bash, zsh or fish, not 'html'"},
+    {"generate_without_its_value", {"--generate"}, "'--generate' needs a value"},
+    // A hidden option is named whole: it is never what an abbreviation means.
+    {"a_hidden_option_abbreviated", {"--gen=man"}, "unknown option '--gen=man'"},
 };
 
 class UsageError : public testing::TestWithParam<BadCase> {};
@@ -250,6 +268,9 @@ const AskCase ASK_CASES[] = {
     {"version_short", {"-V"}, OPTIONS_VERSION},
     {"version_in_a_group", {"-qV"}, OPTIONS_VERSION},
     {"help_before_version", {"-V", "-h"}, OPTIONS_HELP},
+    {"generate", {"--generate", "man"}, OPTIONS_GENERATE},
+    {"generate_after_equals", {"--generate=fish", "x"}, OPTIONS_GENERATE},
+    {"version_before_generate", {"--generate=zsh", "-V"}, OPTIONS_VERSION},
 };
 
 class Asked : public testing::TestWithParam<AskCase> {};
@@ -260,6 +281,17 @@ TEST_P(Asked, NeedsNoPath) {
     std::string error;
     EXPECT_EQ(Parse(c.words, &options, &error), c.result);
     EXPECT_EQ(error, "");
+}
+
+TEST(Generate, NamesTheFileItAsksFor) {
+    for (const char* kind : {"man", "bash", "zsh", "fish"}) {
+        SCOPED_TRACE(kind);
+        Options options;
+        std::string error;
+        ASSERT_EQ(Parse({std::string("--generate=") + kind}, &options, &error), OPTIONS_GENERATE);
+        ASSERT_NE(options.generate, nullptr);
+        EXPECT_STREQ(options.generate->kind, kind);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Asked, testing::ValuesIn(ASK_CASES), CaseName<AskCase>);

@@ -1,6 +1,6 @@
-"""pelmora's shell completions (cli/completions/), each run by its own shell: every option that
-`pelmora --help` lists is offered, -j is followed by numbers, -o by folders, an option that
-takes a size by nothing, the rest by paths.
+"""pelmora's shell completions, as `pelmora --generate` writes them, each run by its own shell:
+the options that `pelmora --help` lists are offered and no other (a hidden one is not), -j is
+followed by numbers, -o by folders, an option that takes a size by nothing, the rest by paths.
 
 bash is driven through COMP_WORDS and COMP_CWORD, fish through `complete -C`, and zsh, whose
 completion runs only inside its line editor, through a terminal: a wrapper around compadd
@@ -19,10 +19,21 @@ import unittest
 
 from pelmora_harness import PELMORA, main
 
-COMPLETIONS = os.path.join(
-    os.path.dirname(os.path.abspath(__file__)), "..", "..", "cli", "completions"
-)
 TIMEOUT = 20
+# The folder of the scripts, made once for the module: pelmora (bash), _pelmora, pelmora.fish.
+COMPLETIONS = None
+
+
+def setUpModule():
+    global COMPLETIONS
+    COMPLETIONS = tempfile.mkdtemp(prefix="pelmora-completion-scripts-")
+    for kind, name in (("bash", "pelmora"), ("zsh", "_pelmora"), ("fish", "pelmora.fish")):
+        with open(os.path.join(COMPLETIONS, name), "wb") as script:
+            subprocess.run([PELMORA, f"--generate={kind}"], stdout=script, check=True)
+
+
+def tearDownModule():
+    shutil.rmtree(COMPLETIONS)
 
 
 def help_options():
@@ -207,10 +218,10 @@ class Completions:
     def offered(self, line):
         return normalized(type(self).complete(line, self.folder), line)
 
-    def test_every_option_of_help_is_offered(self):
+    def test_the_options_of_help_are_offered_and_no_other(self):
         options = help_options()
         self.assertIn("--no-clobber", options)
-        self.assertEqual(options - self.offered("pelmora -"), set())
+        self.assertEqual(self.offered("pelmora -"), options)
 
     def test_cases(self):
         jobs = job_counts()

@@ -344,17 +344,6 @@ class UsageTest(ScratchTestCase):
             self.assertIn(option, text)
         self.assertEqual(os.listdir(self.scratch), [])
 
-    def test_the_manual_page_documents_every_option(self):
-        manual_page = os.path.join(os.path.dirname(__file__), "..", "..", "cli", "pelmora.1")
-        with open(manual_page) as page:
-            text = page.read().replace("\\-", "-")
-        options = re.findall(
-            r"(?<![\w-])--?[\w0-9][\w-]*", run_pelmora(["--help"], self.scratch).stdout.decode()
-        )
-        self.assertIn("--no-clobber", options)
-        for option in set(options):
-            self.assertIn(option, text)
-
     def test_version_is_the_version_block(self):
         run = run_pelmora(["--version"], self.scratch)
         self.assertEqual(run.status, 0)

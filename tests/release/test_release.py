@@ -229,19 +229,19 @@ class DebianPackageTest(unittest.TestCase):
                 self.assertEqual(header[3] & 0x08, 0, "the original name is stored")
                 self.assertEqual(header[4:8], bytes(4), "a time is stored")
 
-    def test_manual_page_and_completions_are_the_sources(self):
-        sources = {
-            "usr/share/man/man1/pelmora.1.gz": "cli/pelmora.1",
-            "usr/share/bash-completion/completions/pelmora": "cli/completions/pelmora",
-            "usr/share/zsh/vendor-completions/_pelmora": "cli/completions/_pelmora",
-            "usr/share/fish/vendor_completions.d/pelmora.fish": "cli/completions/pelmora.fish",
+    def test_manual_page_and_completions_are_what_the_command_generates(self):
+        kinds = {
+            "usr/share/man/man1/pelmora.1.gz": "man",
+            "usr/share/bash-completion/completions/pelmora": "bash",
+            "usr/share/zsh/vendor-completions/_pelmora": "zsh",
+            "usr/share/fish/vendor_completions.d/pelmora.fish": "fish",
         }
-        for packaged, source in sources.items():
+        for packaged, kind in kinds.items():
             with self.subTest(path=packaged):
                 data = read(os.path.join(self.unpacked.name, packaged))
                 if packaged.endswith(".gz"):
                     data = gzip.decompress(data)
-                self.assertEqual(data, read(os.path.join(CONFIG["first"], source)))
+                self.assertEqual(data, run([self.command, f"--generate={kind}"]).stdout)
 
     def test_copyright_file_gives_the_terms_of_pelmora_and_of_the_decoder(self):
         text = read(os.path.join(self.unpacked.name, "usr/share/doc/pelmora/copyright")).decode()
@@ -393,6 +393,37 @@ for (const path of process.argv.slice(2)) {
             ("./pelmora.wasm", "./package.json"),
         )
         self.assertEqual(manifest["engines"], {"node": ">=20"})
+
+    def test_readme_sends_readers_nowhere_outside_the_package(self):
+        """Its README names files the tarball holds, and links only under the homepage or the
+        repository that package.json names; it never sends a reader to another document."""
+        with tarfile.open(self.tarball) as archive:
+            readme = archive.extractfile("package/README.md").read().decode()
+            manifest = json.load(archive.extractfile("package/package.json"))
+        prose = re.sub(r"(?ms)^```.*?^```$", "", readme)
+        named = set()
+        for code in re.findall(r"`([^`]+)`", prose):
+            named |= set(
+                re.findall(
+                    r"(?<![\w/.:-])(?:\./|pelmora/)?([\w.-]+\.(?:js|mjs|cjs|ts|wasm|json|md|txt)"
+                    r"|LICENSE)\b",
+                    code,
+                )
+            )
+        self.assertIn("pelmora.d.ts", named)
+        self.assertEqual(named - set(self.FILES), set())
+        repository = re.sub(r"^git\+|\.git$", "", manifest["repository"]["url"])
+        for target in re.findall(r"\]\(([^)\s]*)", prose) + re.findall(
+            r"<?(https?://[^\s>)]+)", prose
+        ):
+            with self.subTest(link=target):
+                self.assertTrue(
+                    target in self.FILES
+                    or target.startswith((manifest["homepage"], repository + "/")),
+                    target,
+                )
+        others = re.findall(r"(?i)\b(?:docs/\S*|HACKING\S*|CHANGELOG\S*|\S+'s README)", prose)
+        self.assertEqual(others, [])
 
     def test_installed_it_writes_the_deck_files_of_a_replay(self):
         with tempfile.TemporaryDirectory() as work:

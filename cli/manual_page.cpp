@@ -1,4 +1,10 @@
-.TH PELMORA 1 "" "Pelmora" "User Commands"
+// The manual page, pelmora(1), in roff: its sections around OPTIONS as written here, and that
+// section made from the table of options, an option's forms in bold and its value in italics.
+#include "manual_page.h"
+
+#include "options.h"
+
+static const char PAGE_HEAD[] = R"roff(.TH PELMORA 1 "" "Pelmora" "User Commands"
 .SH NAME
 pelmora \- write the decks of card game replays as deck files
 .SH SYNOPSIS
@@ -41,146 +47,16 @@ reads more paths from standard input, one a line, or NUL-separated with
 Replays are converted in parallel, and reported in the order given (folder entries in name
 order) whatever the number of workers.
 A bad replay never stops the run.
-.SH OPTIONS
+)roff";
+
+static const char OPTIONS_HEAD[] = R"roff(.SH OPTIONS
 A long option may be cut short where no other begins the same way, as
 .B \-\-dry
 for
 .BR \-\-dry\-run .
-.TP
-.BR \-o ", " \-\-output\-dir " \fIDIR\fR"
-Write the deck files under
-.I DIR
-instead of beside the replays, making it and its sub-folders when missing.
-For replays found under a folder
-.IR PATH ,
-their sub-folders relative to that folder are kept under
-.IR DIR .
-A replay given by name (an argument, or a line of
-.BR \- )
-keeps its whole path under
-.IR DIR ,
-as
-.B cp \-\-parents
-and
-.B tar
-keep it: an absolute path loses its leading
-.BR / ,
-and
-.B .
-components and repeated slashes are left out.
-A path with a
-.B ..
-component is refused, so that no deck file is ever written outside
-.IR DIR .
-.TP
-.BR \-n ", " \-\-no\-clobber
-Keep a deck file that exists already, a regular file or a symbolic link to one; a replay all
-of whose deck files are kept is counted as skipped.
-Anything else in the way (a folder, a FIFO, a socket, a device, a link that leads nowhere)
-is a deck file that cannot be written, as without
-.BR \-n .
-Without it, an existing deck file is replaced.
-A new deck file takes its name by a hard link, which never replaces one; on a file system
-without hard links (FAT, exFAT) by a rename that keeps a taken name, and where there is none,
-by an exclusive create and a copy, which a crash in the middle may leave part written.
-.TP
-.BR \-L ", " \-\-follow
-Follow symbolic links met in a walk, to files and to folders; a link to a folder the walk
-is already in is a folder that cannot be read (a loop).
-.TP
-.BR \-j ", " \-\-jobs " \fIN\fR"
-Convert
-.I N
-replays at once, from 1 to 1024.
-The default is the number of processors this process may use, within its affinity mask and
-its cgroup's CPU quota.
-The deck files are the same for every
-.IR N .
-.TP
-.BI \-\-max\-body\-size " SIZE"
-Call a replay too large whose header declares a body of more than
-.I SIZE
-bytes, whatever its stream holds, without reserving the body.
-Only its first 64 KiB are unpacked, to tell it from a file that is no replay at all: a stream
-that fails within them is read from them (not a replay, or damaged with the decks before the
-damage written).
-.I SIZE
-is a number of bytes, or of KiB, MiB, GiB or TiB with
-.BR K ,
-.BR M ,
-.B G
-or
-.B T
-after it; the default is
-.BR 256M .
-.TP
-.BI \-\-max\-deck\-size " SIZE"
-Call a replay too large whose deck texts would take more than
-.I SIZE
-bytes in all, and write none of its deck files.
-Its JSON line then holds no codes, so it is no longer than that either.
-.I SIZE
-is as above; the default is
-.BR 4M ,
-far above any real deck (under 2 KB) and far below a disk: a replay of a few kilobytes can
-hold a body of zeros that would give hundreds of megabytes of deck text.
-.TP
-.BI \-\-memory " SIZE"
-The memory the workers share, as
-.I SIZE
-above.
-Before a replay takes any memory, its worst case is reserved: the file and 32 bytes, the body
-it declares (64 KiB when that is over
-.BR \-\-max\-body\-size ),
-the decoder's probability table and its copy (from 5 KB each up to 6.3 MB, as the header's
-literal context and position bits ask),
-3 bytes of deck text for each byte of the body and 1280 bytes for each of four decks, and with
-.B \-\-json
-the codes and their text again.
-A replay waits while the rest of the budget is taken, and one whose worst case is more than
-the whole budget is too large.
-The replays done and waiting for their turn keep what they hold in it, as do those found and
-not yet reported (at most half of it), so a slow replay holds back no other worker; and the
-claims on deck file names keep about 32 bytes and the replay's path each, for the run.
-So the run's peak memory follows the budget, not
-.IR N .
-The default is half of what this process may use, in whole MiB: the least of the memory
-available
-.RB ( MemAvailable ),
-the address space limit
-.RB ( "ulimit \-v" ),
-and what the memory cgroup of the process and every group above it leave
-(cgroup v2
-.B memory.max
-less
-.BR memory.current ,
-cgroup v1
-.B memory.limit_in_bytes
-less
-.BR memory.usage_in_bytes ).
-.TP
-.BR \-0 ", " \-\-null
-Paths read from standard input end with a NUL byte rather than a new line, as
-.B find \-print0
-writes them.
-.TP
-.B \-\-json
-Write one JSON object a replay on standard output; see
-.BR "JSON REPORT" .
-.TP
-.B \-\-dry\-run
-Write no file and make no folder; the report says what would be written.
-.TP
-.BR \-q ", " \-\-quiet
-Print no summary and no progress bar.
-Problems are still reported.
-.TP
-.BR \-h ", " \-\-help
-Print the usage to standard output and exit.
-.TP
-.BR \-V ", " \-\-version
-Print the version and exit.
-.SH OUTPUT FILES
+)roff";
+
+static const char PAGE_TAIL[] = R"roff(.SH OUTPUT FILES
 The deck files of the replay
 .I PATH
 are
@@ -459,3 +335,40 @@ Read the decks without writing anything, for a script:
 .RE
 .SH SEE ALSO
 .BR find (1)
+)roff";
+
+// A word of the command line in roff: each '-' as \-, so that it is a hyphen-minus that can be
+// searched for and copied, not a hyphen.
+static std::string RoffWord(const std::string& word) {
+    std::string roff;
+    for (char c : word) {
+        roff += c == '-' ? "\\-" : std::string(1, c);
+    }
+    return roff;
+}
+
+// The line that heads the option's paragraph: .BR \-o ", " \-\-output\-dir " \fIDIR\fR".
+static std::string OptionHeading(const CommandOption& option) {
+    std::string forms = RoffWord(std::string("--") + option.name);
+    unsigned words = 1;
+    if (option.letter) {
+        forms = RoffWord(std::string("-") + option.letter) + " \", \" " + forms;
+        words += 2;
+    }
+    if (const char* valueName = OptionValueName(option.value)) {
+        forms += std::string(" \" \\fI") + valueName + "\\fR\"";
+        words++;
+    }
+    return (words == 1 ? ".B " : ".BR ") + forms + "\n";
+}
+
+std::string ManualPage() {
+    std::string page = std::string(PAGE_HEAD) + OPTIONS_HEAD;
+    for (size_t i = 0; i < COMMAND_OPTION_COUNT; i++) {
+        const CommandOption& option = COMMAND_OPTIONS[i];
+        if (option.summary) {
+            page += ".TP\n" + OptionHeading(option) + option.manual + "\n";
+        }
+    }
+    return page + PAGE_TAIL;
+}

@@ -56,7 +56,7 @@ def main():
     work = Path(tempfile.mkdtemp(prefix="pelmora-bench-js-", dir=base))
     try:
         (work / "js").mkdir()
-        replays = write_replays(tree / "tests/fixtures/make_replay", work / "js")
+        replays = write_replays(tree / "fixtures/make_replay", work / "js")
         shutil.copytree(work / "js", work / "native")
         script = tree / "tests/js/scratch/examples/convert-files.mjs"
         timings = {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the page into a folder of static files (default build/web): the conversion core in
-# WebAssembly with its converter (CMake's `web` preset, convert/wasm), the page's own files,
+# WebAssembly with its converter (CMake's `web` preset, wasm/), the page's own files,
 # the zip library from the lock file, the licences, the program's icon (and larger ones for
 # the manifest) and the service worker that keeps them all for use offline. The same sources
 # give the same bytes: fixed flags, no build paths inside, every file dated to the last commit.
@@ -24,7 +24,7 @@ mkdir -p "$out" "$work/npm"
 cd "$root"
 cmake --preset web -B "$work/core" >/dev/null
 cmake --build "$work/core" --target pelmora_wasm
-cp "$work/core/convert/wasm/pelmora.js" "$work/core/convert/wasm/pelmora.wasm" convert/wasm/*.js \
+cp "$work/core/wasm/pelmora.js" "$work/core/wasm/pelmora.wasm" wasm/*.js \
     "$out/"
 
 cp web/package.json web/package-lock.json "$work/npm/"

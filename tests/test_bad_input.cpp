@@ -1,6 +1,7 @@
 // Bad replays beyond the conversion table: flipped bits, declared sizes that miss the
 // records, a 4 GiB body, a folder that takes no files.
 #include "deck_folder_check.h"
+#include "dialog_conversion.h"
 #include "replay_builder.h"
 #include "scratch_dir.h"
 

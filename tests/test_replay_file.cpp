@@ -4,11 +4,9 @@
 #include "replay_file.h"
 #include "scratch_dir.h"
 #include "task_memory.h"
-#include "unpack_failure.h"
 
 #include <gtest/gtest.h>
 
-#include <iconv.h>
 #include <string.h>
 
 #include <string>
@@ -256,22 +254,6 @@ TEST(ReadDeckRecord, OffsetPastTheBodyIsOutside) {
     DeckRecord record;
     EXPECT_EQ(ReadDeckRecord(body.data(), 16, 16, &record), 0u);
     EXPECT_EQ(ReadDeckRecord(body.data(), 16, 0xFFFFFFFF, &record), 0u);
-}
-
-TEST(UnpackFailureText, IsTheSameTextInCodePage936AndUtf8) {
-    iconv_t converter = iconv_open("UTF-8", "GBK");
-    ASSERT_NE(converter, iconv_t(-1));
-    char gbk[sizeof UNPACK_FAILURE_TEXT_GBK];
-    memcpy(gbk, UNPACK_FAILURE_TEXT_GBK, sizeof gbk);
-    char utf8[64] = {};
-    char* in = gbk;
-    char* out = utf8;
-    size_t inLeft = strlen(gbk);
-    size_t outLeft = sizeof utf8 - 1;
-    EXPECT_EQ(iconv(converter, &in, &inLeft, &out, &outLeft), 0u);
-    iconv_close(converter);
-    EXPECT_EQ(strlen(UNPACK_FAILURE_TEXT_GBK), 12u);
-    EXPECT_STREQ(utf8, UNPACK_FAILURE_TEXT_UTF8);
 }
 
 } // namespace

@@ -16,11 +16,11 @@ from pathlib import PurePosixPath
 
 # The layers, from the bottom; a layer reaches only itself and those listed for it.
 CORE = {"decoder", "convert"}
-SYSTEM = CORE | {"files"}
+SYSTEM = CORE | {"system"}
 LAYERS = {
     "decoder": set(),
     "convert": {"decoder"},
-    "files": CORE,
+    "system": CORE,
     "resources": set(),
     # The front ends, none of which reaches another.
     "window": SYSTEM | {"resources"},

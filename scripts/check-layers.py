@@ -6,7 +6,8 @@ usage: check-layers.py [ROOT]
 Each top folder of the tree is a layer, and LAYERS says which others it may reach. A quoted
 C++ include is found by its name among the headers git tracks (the include paths are
 folders, so a name is one header); one of no tracked header (the LZMA SDK's) is not ours. A
-relative JavaScript import, or a module's URL, is resolved from its file. Every problem is one line on standard error: the file, its line, what it reaches.
+relative JavaScript import, or a module's URL, is resolved from its file. Every problem is one
+line on standard error: the file, its line, what it reaches.
 """
 import os
 import re

@@ -12,9 +12,6 @@ enum : unsigned {
     JOBS_MAX = 1024,
 };
 
-// The page's file cap, so that a replay the page can read the command reads too.
-static const uint64_t DEFAULT_MAX_BODY_SIZE = 256 << 20;
-
 struct Options {
     std::vector<std::string> paths; // in the order given; "-" reads more from standard input
     std::string outputDir;          // empty: deck files go beside their replays

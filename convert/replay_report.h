@@ -4,15 +4,10 @@
 
 #include "replay_file.h"
 #include "replay_format.h"
+#include "replay_limits.h"
 #include "replay_outcome.h"
 
 #include <stdint.h>
-
-enum : uint64_t {
-    // The most deck text a replay may give, in all its deck files, unless a front end is told
-    // otherwise: far above any real deck (under 2 KB), far below what fills a disk.
-    DEFAULT_MAX_DECK_TEXT_SIZE = 4 << 20,
-};
 
 struct ReplayReport {
     ReplayOutcome outcome;      // REPLAY_CONVERTED to REPLAY_TOO_LARGE

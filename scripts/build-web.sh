@@ -24,7 +24,8 @@ mkdir -p "$out" "$work/npm"
 cd "$root"
 cmake --preset web -B "$work/core" >/dev/null
 cmake --build "$work/core" --target pelmora_wasm
-cp "$work/core/wasm/pelmora.js" "$work/core/wasm/pelmora.wasm" wasm/*.js \
+cp "$work/core/wasm/pelmora.js" "$work/core/wasm/pelmora.wasm" "$work/core/wasm/core_constants.js" \
+    wasm/*.js \
     "$out/"
 
 cp web/package.json web/package-lock.json "$work/npm/"

@@ -1,12 +1,23 @@
 // The converter over one instance of the WebAssembly core: the checks of its arguments, a
 // replay's bytes copied into the core's memory, and the core's report copied out of it; and,
 // for a caller that keeps a budget, what a replay may take and what the core holds.
+import {
+    BLOCK,
+    DEFAULT_MAX_BODY_SIZE,
+    DEFAULT_MAX_DECK_SIZE,
+    MAX_DECK_RECORDS,
+    NO_BODY_LIMIT,
+    OUTCOME,
+    OUTCOME_WORDS,
+    RECORD,
+    REPLAY_HEADER_SIZE,
+    REPORT,
+    TOO_LARGE_WORDS,
+} from './core_constants.js';
 import createPelmoraWasm from './pelmora.js';
 import { replayMessage, UNMADE_DECK_MESSAGE } from './replay_messages.js';
 
 const MIB = 1024 * 1024;
-const DEFAULT_MAX_BODY_SIZE = 256 * MIB;
-const NO_BODY_LIMIT = 0xffffffff;
 const WASM_PAGE_SIZE = 64 * 1024;
 // The memory the core is linked for (CMakeLists.txt here): it starts at the one and may be capped
 // anywhere up to the other.
@@ -14,31 +25,6 @@ const INITIAL_MEMORY = 16 * MIB;
 const MAXIMUM_MEMORY = 2048 * MIB;
 // A file's size goes into the core as 32 bits.
 const MAX_FILE_SIZE = 0xffffffff;
-const MAX_DECK_RECORDS = 4;
-
-// The outcomes the converter decides on itself, by their numbers in convert/replay_outcome.h.
-const CONVERTED = 0;
-const TOO_LARGE = 4;
-const WRITE_FAILED = 6;
-
-const HEADER_SIZE = 32;
-
-// The words of the block PelmoraReadReplay gives (wasm_entry.cpp): the core's ReplayReport
-// (its outcome, sizes, counts and deck records), then the body and each deck's text.
-const REPORT = {
-    outcome: 0,
-    declaredBodySize: 1,
-    producedBodySize: 2,
-    declaredDeckCount: 3,
-    deckCount: 4,
-    tooLarge: 5,
-    decks: 6,
-};
-const RECORD = { mainCount: 0, mainCodes: 1, extraCount: 2, extraCodes: 3, words: 4 };
-const BODY = REPORT.decks + MAX_DECK_RECORDS * RECORD.words;
-const TEXTS = BODY + 1;
-const TEXT_LENGTHS = TEXTS + MAX_DECK_RECORDS;
-const BLOCK_WORDS = TEXT_LENGTHS + MAX_DECK_RECORDS;
 
 // The built-in getters read a value's internal slots, whatever realm made it (a worker's, a vm
 // context's) and whatever properties it fakes.
@@ -169,7 +155,7 @@ function copyDecks(heap, words, writeFailed) {
     const decks = [];
     for (let i = 0; i < words[REPORT.deckCount]; i++) {
         const record = REPORT.decks + i * RECORD.words;
-        const textAt = words[TEXTS + i];
+        const textAt = words[BLOCK.texts + i];
         const made = textAt !== 0;
         decks.push({
             number: i + 1,
@@ -183,7 +169,7 @@ function copyDecks(heap, words, writeFailed) {
                 words[record + RECORD.extraCodes],
                 words[record + RECORD.extraCount],
             ),
-            text: made ? heap.slice(textAt, textAt + words[TEXT_LENGTHS + i]) : null,
+            text: made ? heap.slice(textAt, textAt + words[BLOCK.textLengths + i]) : null,
             state: made ? 'made' : writeFailed,
             message: made ? null : UNMADE_DECK_MESSAGE,
         });
@@ -192,12 +178,9 @@ function copyDecks(heap, words, writeFailed) {
 }
 
 function makeConverter(core) {
-    const wordOf = (outcome) => core.UTF8ToString(core._PelmoraOutcomeWord(outcome));
-    const reasonOf = (reason) => core.UTF8ToString(core._PelmoraTooLargeWord(reason));
-    const defaultMaxDeckSize = core._PelmoraDefaultMaxDeckSize();
-    const outcomeWords = [];
-    const tooLarge = wordOf(TOO_LARGE);
-    const writeFailed = wordOf(WRITE_FAILED);
+    const defaultMaxDeckSize = DEFAULT_MAX_DECK_SIZE;
+    const tooLarge = OUTCOME_WORDS[OUTCOME.TOO_LARGE];
+    const writeFailed = OUTCOME_WORDS[OUTCOME.WRITE_FAILED];
 
     // No load buffer (or not even the report's block) for the file: nothing of it was read.
     function fileTooLarge(fileSize) {
@@ -216,15 +199,15 @@ function makeConverter(core) {
         const decks = copyDecks(core.HEAPU8, words, writeFailed);
         const unmade = decks.filter((deck) => deck.text === null).map((deck) => deck.number);
         const read = words[REPORT.outcome];
-        const outcome = read === CONVERTED && unmade.length ? WRITE_FAILED : read;
-        const reason = reasonOf(words[REPORT.tooLarge]);
+        const outcome = read === OUTCOME.CONVERTED && unmade.length ? OUTCOME.WRITE_FAILED : read;
+        const reason = TOO_LARGE_WORDS[words[REPORT.tooLarge]];
         const result = {
-            outcome: (outcomeWords[outcome] ??= wordOf(outcome)),
+            outcome: OUTCOME_WORDS[outcome],
             declaredBodyBytes: words[REPORT.declaredBodySize],
             unpackedBodyBytes: words[REPORT.producedBodySize],
             declaredDecks: words[REPORT.declaredDeckCount],
             decks,
-            tooLarge: outcome === TOO_LARGE ? reason : null,
+            tooLarge: outcome === OUTCOME.TOO_LARGE ? reason : null,
             message: null,
         };
         result.message = replayMessage({ ...result, deckCount: decks.length, ...limits, unmade });
@@ -263,7 +246,7 @@ function makeConverter(core) {
             return fileTooLarge(bytes.length);
         }
         try {
-            return copyReport(new Uint32Array(core.HEAPU8.buffer, at, BLOCK_WORDS).slice(), limits);
+            return copyReport(new Uint32Array(core.HEAPU8.buffer, at, BLOCK.words).slice(), limits);
         } finally {
             core._PelmoraFreeReplay(at);
         }
@@ -271,7 +254,7 @@ function makeConverter(core) {
 
     // The core reads a file's header in its scratch, before any buffer of the file's size.
     function withHeader(bytes) {
-        core.HEAPU8.set(bytes.subarray(0, HEADER_SIZE), core._PelmoraHeaderScratch());
+        core.HEAPU8.set(bytes.subarray(0, REPLAY_HEADER_SIZE), core._PelmoraHeaderScratch());
         return Math.min(bytes.length, MAX_FILE_SIZE);
     }
 

@@ -2,11 +2,13 @@
 // bytes, read by the page), in the order given, within the memory the pool allows it, and
 // posts their results back a few at a time. A replay that needs more than that allowance goes
 // back to the pool with its bytes, and the pool runs it when the budget has room.
+import { DEFAULT_MAX_BODY_SIZE } from './core_constants.js';
 import { deckFileName, startCore } from './converter.js';
 import { TOO_LARGE, UNREADABLE } from './outcome_words.js';
+import { pageTooLarge } from './page_too_large.js';
 
 // The page's body limit, its file cap: a body declared over it is not reserved.
-const BODY_LIMIT = 256 * 1024 * 1024;
+const BODY_LIMIT = DEFAULT_MAX_BODY_SIZE;
 // A probe's limit: only the first bytes of any body larger than the probe are unpacked.
 const PROBE_LIMIT = 0;
 // The codes listed for a deck; a crafted deck may hold millions.
@@ -86,15 +88,7 @@ function resultOf(index, read, mode, maxBodySize, maxDeckSize) {
         })),
     };
     if (read.outcome === TOO_LARGE) {
-        const overLimit = read.declaredBodyBytes > maxBodySize;
-        result.tooLarge =
-            read.tooLarge === 'deck-limit'
-                ? 'deck-limit'
-                : !overLimit
-                  ? 'memory'
-                  : mode === 'probe'
-                    ? 'budget'
-                    : 'body-limit';
+        result.tooLarge = pageTooLarge(read.tooLarge, read.declaredBodyBytes > maxBodySize, mode);
         result.limit = read.tooLarge === 'deck-limit' ? maxDeckSize : BODY_LIMIT;
     }
     return result;

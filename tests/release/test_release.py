@@ -334,6 +334,7 @@ class JavaScriptPackageTest(unittest.TestCase):
         "README.md",
         "browser.js",
         "converter.js",
+        "core_constants.js",
         "node.js",
         "package.json",
         "pelmora-ts5.0.d.ts",

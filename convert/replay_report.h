@@ -11,9 +11,9 @@
 
 struct ReplayReport {
     ReplayOutcome outcome;      // REPLAY_CONVERTED to REPLAY_TOO_LARGE
-    uint32_t declaredBodySize;  // the header's bodySize
-    uint32_t producedBodySize;  // the good bytes that unpacked
-    uint32_t declaredDeckCount; // 2 or 4; 0 when the options word did not unpack
+    uint32_t declaredBodyBytes; // the header's bodySize
+    uint32_t unpackedBodyBytes; // the good bytes that unpacked
+    uint32_t declaredDecks;     // 2 or 4; 0 when the options word did not unpack
     uint32_t deckCount;         // the first this many records were read whole
     TooLargeReason tooLarge;    // why it is too large; TOO_LARGE_NONE for any other outcome
     DeckRecord decks[MAX_DECK_RECORDS];

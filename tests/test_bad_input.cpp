@@ -133,7 +133,7 @@ TEST_P(DeclaredBodySize, SmallerThanTheBodyWritesTheRecordsWithinIt) {
     }
     d.turnsBytes = 500;
     d.declareBodySize = true;
-    d.declaredBodySize = c.bodySize;
+    d.declaredBodyBytes = c.bodySize;
 
     ScratchDir dir;
     ASSERT_TRUE(WriteFileBytes(dir.File(REPLAY_NAME), BuildReplay(d)));
@@ -156,7 +156,7 @@ TEST(HugeBodySize, DeclaredAs0xFFFFFFFFDecodesWhatTheStreamHolds) {
         ReplayDescription d;
         d.encoder = encoder;
         d.declareBodySize = true;
-        d.declaredBodySize = 0xFFFFFFFF;
+        d.declaredBodyBytes = 0xFFFFFFFF;
         ScratchDir dir;
         ASSERT_TRUE(WriteFileBytes(dir.File(REPLAY_NAME), BuildReplay(d)));
         EXPECT_EQ(ConvertAndCountFailures(dir.File(REPLAY_NAME)), encoder == ENCODER_SDK ? 1 : 0);

@@ -21,9 +21,9 @@ ReplayJob FailedJob(ReplayOutcome outcome, TooLargeReason reason) {
     job.outcome = outcome;
     job.tooLarge = reason;
     job.readError = ENOENT;
-    job.declaredBodySize = 4096;
-    job.producedBodySize = 1024;
-    job.declaredDeckCount = 2;
+    job.declaredBodyBytes = 4096;
+    job.unpackedBodyBytes = 1024;
+    job.declaredDecks = 2;
     job.limit = 1 << 20;
     job.decks[0].path = "match.rep1.ydk";
     job.clashHolder = "other.rep";

@@ -86,8 +86,8 @@ TEST(UnpackReplayBody, OffersOnlyTheFileBytesAfterTheHeader) {
         EXPECT_EQ(lastCall.outputLength, 1000u);
         EXPECT_EQ(lastCall.propsSize, 5u);
         EXPECT_EQ(0, memcmp(lastCall.props, &buffer[24], 5));
-        EXPECT_EQ(unpacked.declaredSize, 1000u);
-        EXPECT_EQ(unpacked.goodSize, 700u) << "an end marker came first";
+        EXPECT_EQ(unpacked.declaredBodyBytes, 1000u);
+        EXPECT_EQ(unpacked.unpackedBodyBytes, 700u) << "an end marker came first";
         EXPECT_EQ(unpacked.whole, 1);
         EXPECT_EQ(LoadWord32(header.bodySize), 700u) << "the header copy holds the produced count";
         EXPECT_EQ(0, memcmp(header.unused0, buffer.data(), 16));
@@ -122,7 +122,7 @@ TEST(UnpackReplayBody, ReportsAFailureWithTheGoodBytesWithoutShowingIt) {
         EXPECT_EQ(unpacked.body[c.good - 1], 0x5A);
         TaskFree(unpacked.body);
         EXPECT_EQ(unpacked.whole, c.whole);
-        EXPECT_EQ(unpacked.goodSize, c.good);
+        EXPECT_EQ(unpacked.unpackedBodyBytes, c.good);
         EXPECT_EQ(LoadWord32(header.bodySize), c.good);
         EXPECT_EQ(said, "");
     }
@@ -149,7 +149,7 @@ TEST(UnpackReplayBody, AfterAFailureCountsTheGoodBytesThatTheDecoderUnderreports
             ASSERT_NE(unpacked.body, nullptr);
             TaskFree(unpacked.body);
             EXPECT_EQ(unpacked.whole, 0);
-            EXPECT_EQ(unpacked.goodSize, good);
+            EXPECT_EQ(unpacked.unpackedBodyBytes, good);
             EXPECT_EQ(LoadWord32(header.bodySize), good);
             EXPECT_LE(calls, 33);
         }

@@ -170,7 +170,7 @@ function copyDecks(heap, words, writeFailed) {
                 words[record + RECORD.extraCount],
             ),
             text: made ? heap.slice(textAt, textAt + words[BLOCK.textLengths + i]) : null,
-            state: made ? 'made' : writeFailed,
+            state: made ? 'written' : writeFailed,
             message: made ? null : UNMADE_DECK_MESSAGE,
         });
     }
@@ -203,9 +203,9 @@ function makeConverter(core) {
         const reason = TOO_LARGE_WORDS[words[REPORT.tooLarge]];
         const result = {
             outcome: OUTCOME_WORDS[outcome],
-            declaredBodyBytes: words[REPORT.declaredBodySize],
-            unpackedBodyBytes: words[REPORT.producedBodySize],
-            declaredDecks: words[REPORT.declaredDeckCount],
+            declaredBodyBytes: words[REPORT.declaredBodyBytes],
+            unpackedBodyBytes: words[REPORT.unpackedBodyBytes],
+            declaredDecks: words[REPORT.declaredDecks],
             decks,
             tooLarge: outcome === OUTCOME.TOO_LARGE ? reason : null,
             message: null,
@@ -265,8 +265,8 @@ function makeConverter(core) {
         return core._PelmoraReplayNeed(withHeader(bytes), maxBodySize);
     }
 
-    function declaredBodySize(bytes) {
-        replayArguments(bytes, undefined, 'declaredBodySize');
+    function declaredBodyBytes(bytes) {
+        replayArguments(bytes, undefined, 'declaredBodyBytes');
         return core._PelmoraDeclaredBodySize(withHeader(bytes)) >>> 0;
     }
 
@@ -283,7 +283,7 @@ function makeConverter(core) {
     return Object.freeze({
         readReplay,
         replayNeed,
-        declaredBodySize,
+        declaredBodyBytes,
         memoryBytes,
         defaultMaxDeckSize,
         testOnlyBytesInUse,

@@ -13,9 +13,9 @@ export const CORE_OUTCOME_COUNT: number;
 export const TOO_LARGE_WORDS: readonly string[];
 export const REPORT: Readonly<{
     outcome: number;
-    declaredBodySize: number;
-    producedBodySize: number;
-    declaredDeckCount: number;
+    declaredBodyBytes: number;
+    unpackedBodyBytes: number;
+    declaredDecks: number;
     deckCount: number;
     tooLarge: number;
     decks: number;

@@ -58,11 +58,11 @@ int main(void) {
     Number("CORE_OUTCOME_COUNT", CORE_OUTCOME_COUNT);
     Words("TOO_LARGE_WORDS", ReasonWord, TOO_LARGE_NO_REPORT_MEMORY + 1);
     // The block's words: the report's, a deck record's within it, then the block's own.
-    printf("export const REPORT = Object.freeze({ outcome: %u, declaredBodySize: %u, "
-           "producedBodySize: %u, declaredDeckCount: %u, deckCount: %u, tooLarge: %u, "
+    printf("export const REPORT = Object.freeze({ outcome: %u, declaredBodyBytes: %u, "
+           "unpackedBodyBytes: %u, declaredDecks: %u, deckCount: %u, tooLarge: %u, "
            "decks: %u });\n",
-           WORD_OF(ReplayReport, outcome), WORD_OF(ReplayReport, declaredBodySize),
-           WORD_OF(ReplayReport, producedBodySize), WORD_OF(ReplayReport, declaredDeckCount),
+           WORD_OF(ReplayReport, outcome), WORD_OF(ReplayReport, declaredBodyBytes),
+           WORD_OF(ReplayReport, unpackedBodyBytes), WORD_OF(ReplayReport, declaredDecks),
            WORD_OF(ReplayReport, deckCount), WORD_OF(ReplayReport, tooLarge),
            WORD_OF(ReplayReport, decks));
     printf("export const RECORD = Object.freeze({ mainCount: %u, mainCodes: %u, extraCount: %u, "

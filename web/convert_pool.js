@@ -238,9 +238,9 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
                     state: TOO_LARGE,
                     tooLarge: 'budget',
                     limit: budget,
-                    declaredBodySize: job.needs.declaredBodySize,
-                    producedBodySize: 0,
-                    declaredDeckCount: 0,
+                    declaredBodyBytes: job.needs.declaredBodyBytes,
+                    unpackedBodyBytes: 0,
+                    declaredDecks: 0,
                     decks: [],
                 });
                 continue;

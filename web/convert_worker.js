@@ -38,16 +38,16 @@ function emptyResult(index, state) {
         state,
         tooLarge: null,
         limit: 0,
-        declaredBodySize: 0,
-        producedBodySize: 0,
-        declaredDeckCount: 0,
+        declaredBodyBytes: 0,
+        unpackedBodyBytes: 0,
+        declaredDecks: 0,
         decks: [],
         empty: false,
     };
 }
 
-function tooLargeResult(index, why, declaredBodySize) {
-    return { ...emptyResult(index, TOO_LARGE), tooLarge: why, limit: BODY_LIMIT, declaredBodySize };
+function tooLargeResult(index, why, declaredBodyBytes) {
+    return { ...emptyResult(index, TOO_LARGE), tooLarge: why, limit: BODY_LIMIT, declaredBodyBytes };
 }
 
 // The codes of a deck as the page lists them: each code once, in the order it first appears,
@@ -76,9 +76,9 @@ function resultOf(index, read, mode, maxBodySize, maxDeckSize) {
     }
     const result = {
         ...emptyResult(index, read.outcome),
-        declaredBodySize: read.declaredBodyBytes,
-        producedBodySize: read.unpackedBodyBytes,
-        declaredDeckCount: read.declaredDecks,
+        declaredBodyBytes: read.declaredBodyBytes,
+        unpackedBodyBytes: read.unpackedBodyBytes,
+        declaredDecks: read.declaredDecks,
         decks: read.decks.map((deck) => ({
             number: deck.number,
             suffix: deckFileName('', deck.number),
@@ -115,7 +115,7 @@ function convertJob(converter, job) {
                 probeNeed:
                     converter.replayNeed(job.bytes, { maxBodySize: PROBE_LIMIT }) +
                     CODE_LISTS_BYTES,
-                declaredBodySize: converter.declaredBodySize(job.bytes),
+                declaredBodyBytes: converter.declaredBodyBytes(job.bytes),
             },
         };
     }

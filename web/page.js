@@ -220,9 +220,9 @@ function refusedFolder(path) {
         path,
         name: path,
         decks: [],
-        declaredBodySize: 0,
-        producedBodySize: 0,
-        declaredDeckCount: 0,
+        declaredBodyBytes: 0,
+        unpackedBodyBytes: 0,
+        declaredDecks: 0,
         clashed: false,
         shortened: null,
     };

@@ -46,9 +46,9 @@ function pageReplay(tooLarge) {
     return {
         tooLarge,
         limit: 256 * MIB,
-        declaredBodySize: 4096,
-        producedBodySize: 1024,
-        declaredDeckCount: 2,
+        declaredBodyBytes: 4096,
+        unpackedBodyBytes: 1024,
+        declaredDecks: 2,
         decks: [{ number: 1 }],
         empty: false,
     };

@@ -1369,7 +1369,7 @@ class MemoryTest(PageTestCase):
         self.assertIn(
             f"more memory than the page's budget of {budget // MIB} MiB", rows[2]["message"]
         )
-        self.assertGreater(int(rows[2]["declaredBodySize"]), budget // 7)
+        self.assertGreater(int(rows[2]["declaredBodyBytes"]), budget // 7)
 
     def test_large_files_are_read_within_the_budget(self):
         budget = int(

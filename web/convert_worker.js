@@ -47,7 +47,12 @@ function emptyResult(index, state) {
 }
 
 function tooLargeResult(index, why, declaredBodyBytes) {
-    return { ...emptyResult(index, TOO_LARGE), tooLarge: why, limit: BODY_LIMIT, declaredBodyBytes };
+    return {
+        ...emptyResult(index, TOO_LARGE),
+        tooLarge: why,
+        limit: BODY_LIMIT,
+        declaredBodyBytes,
+    };
 }
 
 // The codes of a deck as the page lists them: each code once, in the order it first appears,

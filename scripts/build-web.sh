@@ -30,7 +30,10 @@ cp "$work/core/wasm/pelmora.js" "$work/core/wasm/pelmora.wasm" "$work/core/wasm/
 
 cp web/package.json web/package-lock.json "$work/npm/"
 (cd "$work/npm" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null)
-cp "$work/npm/node_modules/fflate/esm/browser.js" "$out/fflate.js"
+# Where npm puts it beside web/package.json, so that the page imports it at the same path in
+# the tree (after npm ci in web/) and in the build.
+mkdir -p "$out/node_modules/fflate/esm"
+cp "$work/npm/node_modules/fflate/esm/browser.js" "$out/node_modules/fflate/esm/"
 cp "$work/npm/node_modules/fflate/LICENSE" "$out/fflate-LICENSE.txt"
 if [[ -f LICENSE ]]; then
     cp LICENSE "$out/LICENSE.txt"
@@ -41,14 +44,19 @@ cp web/index.html web/page.css web/manifest.webmanifest web/*.js "$out/"
 for size in 192 512; do
     /usr/bin/python3 -B resources/make_icon.py "$out/pelmora-$size.png" "$size"
 done
-# The service worker keeps every other file of the page, under a version that is their digest.
-mapfile -t cached < <(cd "$out" && LC_ALL=C ls | grep -vx service_worker.js)
+# The service worker keeps every other file of the page, under a version that is their digest:
+# both come in through page_files.js, the one module the build writes.
+mapfile -t cached < <(cd "$out" && find . -type f ! -name service_worker.js -printf '%P\n' |
+    LC_ALL=C sort)
 version=$(cd "$out" && sha256sum -- "${cached[@]}" | sha256sum | cut -c 1-16)
 names=$(printf "'%s', " "${cached[@]}")
-sed -e "s/@PELMORA_BUILD@/$version/" -e "s|@PELMORA_FILES@|${names%, }|" \
-    web/service_worker.js >"$out/service_worker.js"
+{
+    echo "// Made by build-web.sh: the page's files as this build laid them out."
+    echo "export const VERSION = '$version';"
+    echo "export const FILES = [${names%, }];"
+} >"$out/page_files.js"
 
 stamp=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 0)}
-chmod 644 "$out"/*
+find "$out" -type f -exec chmod 644 {} +
 find "$out" -exec touch -h -d "@$stamp" {} +
 echo "build-web: the page is in $out"

@@ -124,10 +124,14 @@ export function checkByteCount(value, low, high, what) {
     return value;
 }
 
+// The options readReplay and createConverter take, by name.
+export const READ_OPTIONS = /** @type {const} */ (['maxBodySize', 'maxDeckSize']);
+export const CONVERTER_OPTIONS = /** @type {const} */ (['maxMemory', 'wasm']);
+
 // readReplay's options, checked: those given, as given.
 export function checkReadOptions(options, where) {
-    const checked = checkOptions(options, ['maxBodySize', 'maxDeckSize'], where);
-    for (const name of ['maxBodySize', 'maxDeckSize']) {
+    const checked = checkOptions(options, READ_OPTIONS, where);
+    for (const name of READ_OPTIONS) {
         if (checked[name] !== undefined) {
             checkByteCount(checked[name], 0, NO_BODY_LIMIT, `${where}: ${name}`);
         }
@@ -189,7 +193,7 @@ function makeConverter(core) {
             declaredBodyBytes: null,
             unpackedBodyBytes: null,
             declaredDecks: null,
-            decks: [],
+            decks: /** @type {never[]} */ ([]),
             tooLarge: 'file-memory',
             message: replayMessage({ outcome: tooLarge, fileSize }),
         };
@@ -387,11 +391,7 @@ export async function instantiateOptions({ file, source }, where) {
 // given `wasmSource(wasm)`'s options besides: `instantiateOptions`'s, or none, for the glue's
 // own way of loading the wasm from beside itself.
 export async function startCore(options, wasmSource, where = 'createConverter') {
-    const { maxMemory = MAXIMUM_MEMORY, wasm } = checkOptions(
-        options,
-        ['maxMemory', 'wasm'],
-        where,
-    );
+    const { maxMemory = MAXIMUM_MEMORY, wasm } = checkOptions(options, CONVERTER_OPTIONS, where);
     checkByteCount(maxMemory, INITIAL_MEMORY, MAXIMUM_MEMORY, `${where}: maxMemory`);
     const wasmMemory = new WebAssembly.Memory({
         initial: INITIAL_MEMORY / WASM_PAGE_SIZE,

@@ -45,15 +45,14 @@ for size in 192 512; do
     /usr/bin/python3 -B resources/make_icon.py "$out/pelmora-$size.png" "$size"
 done
 # The service worker keeps every other file of the page, under a version that is their digest:
-# both come in through page_files.js, the one module the build writes.
+# both come in through page_files.js, the one script the build writes, which the worker imports.
 mapfile -t cached < <(cd "$out" && find . -type f ! -name service_worker.js -printf '%P\n' |
     LC_ALL=C sort)
 version=$(cd "$out" && sha256sum -- "${cached[@]}" | sha256sum | cut -c 1-16)
 names=$(printf "'%s', " "${cached[@]}")
 {
     echo "// Made by build-web.sh: the page's files as this build laid them out."
-    echo "export const VERSION = '$version';"
-    echo "export const FILES = [${names%, }];"
+    echo "self.pageFiles = { version: '$version', files: [${names%, }] };"
 } >"$out/page_files.js"
 
 stamp=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 0)}

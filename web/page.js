@@ -599,7 +599,7 @@ function keepOffline() {
         }
     });
     navigator.serviceWorker
-        .register('service_worker.js', { type: 'module' })
+        .register('service_worker.js')
         .then((registration) => {
             watchUpdates(registration);
             return navigator.serviceWorker.ready;

@@ -1,6 +1,8 @@
-// The declarations of page_files.js, which build-web.sh writes beside the page's files.
+// The declarations of page_files.js, which build-web.sh writes beside the page's files and the
+// service worker imports.
 
-/** The build's version: a digest of the page's files. */
-export const VERSION: string;
-/** The page's files as the build lays them out, relative to the service worker. */
-export const FILES: readonly string[];
+interface ServiceWorkerGlobalScope {
+    /** The build's version, a digest of the page's files, and those files as the build lays
+     * them out, relative to the service worker. */
+    pageFiles: { version: string; files: readonly string[] };
+}

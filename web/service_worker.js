@@ -1,12 +1,12 @@
-// The page's service worker, a module worker: keeps the page's own files, as one build made
-// them, so that the page loads and converts with the network gone. build-web.sh writes the
-// build's version (a digest of its files) and their names into page_files.js; a new build is
-// a new cache, and the old one goes once no page of the old build is open. The caches are
-// named for the worker's scope: other apps of the origin, another copy of the page in another
-// folder among them, keep theirs.
-import { FILES, VERSION } from './page_files.js';
-
+// The page's service worker: keeps the page's own files, as one build made them, so that the
+// page loads and converts with the network gone. build-web.sh writes the build's version (a
+// digest of its files) and their names into page_files.js, which it imports; a new build is a
+// new cache, and the old one goes once no page of the old build is open. The caches are named
+// for the worker's scope: other apps of the origin, another copy of the page in another folder
+// among them, keep theirs.
 const worker = /** @type {ServiceWorkerGlobalScope} */ (/** @type {unknown} */ (self));
+worker.importScripts('./page_files.js');
+const { version: VERSION, files: FILES } = worker.pageFiles;
 
 const OWN_CACHES = `pelmora ${worker.registration.scope} `;
 const CACHE = OWN_CACHES + VERSION;

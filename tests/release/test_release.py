@@ -451,14 +451,14 @@ class PageZipTest(unittest.TestCase):
     def test_the_service_worker_keeps_every_other_file_of_the_zip(self):
         # Its version and its files come from the module the build writes beside it.
         files = self.archive.read("page_files.js").decode()
-        listed = re.search(r"^export const FILES = \[(.*)\];$", files, re.M)
+        listed = re.search(r"files: \[(.*)\] };$", files, re.M)
         self.assertTrue(listed, files[:500])
         kept = re.findall(r"'([^']*)'", listed.group(1))
         own = {"service_worker.js", "page_files.js"}
         self.assertEqual(sorted(kept), sorted(n for n in self.names if n not in own))
-        self.assertRegex(files, r"(?m)^export const VERSION = '[0-9a-f]{16}';$")
+        self.assertRegex(files, r"(?m)^self.pageFiles = \{ version: '[0-9a-f]{16}', ")
         worker = self.archive.read("service_worker.js").decode()
-        self.assertIn("from './page_files.js';", worker)
+        self.assertIn("importScripts('./page_files.js');", worker)
 
     def test_the_manifest_names_its_icons_at_their_sizes(self):
         manifest = json.loads(self.archive.read("manifest.webmanifest"))

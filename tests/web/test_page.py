@@ -1175,8 +1175,7 @@ class UpdateTest(PageTestCase):
         files = self.page_dir / "page_files.js"
         files.write_text(
             files.read_text(encoding="utf-8").replace(
-                f"export const VERSION = '{self.old}';",
-                f"export const VERSION = '{self.old}-next';",
+                f"version: '{self.old}',", f"version: '{self.old}-next',"
             ),
             encoding="utf-8",
         )

@@ -7,6 +7,7 @@
 #include "median_reporter.h"
 #include "peak_memory.h"
 #include "replay_builder.h"
+#include "unpack_failure.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,7 +39,7 @@ static void ConvertAll(benchmark::State& state, const BenchReplays* replays) {
         for (const std::string& path : replays->paths) {
             ReplayPath buffer;
             snprintf(buffer, sizeof buffer, "%s", path.c_str());
-            ConvertReplayFile(buffer);
+            ConvertReplayFile(buffer, ShowUnpackFailure);
         }
     }
 }

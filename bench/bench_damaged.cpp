@@ -89,7 +89,7 @@ static int CheckOutcome(const LoadedReplay& replay, const char* name, const Dama
     TaskFree(ReadReplay(replay.loadBuffer, replay.length, NO_BODY_LIMIT, &report));
     int right = report.outcome == damage.outcome;
     printf("%s: %s, %u of %u body bytes good%s\n", name, ReplayOutcomeWord(report.outcome),
-           report.producedBodySize, report.declaredBodySize, right ? "" : "  NOT AS MEANT");
+           report.unpackedBodyBytes, report.declaredBodyBytes, right ? "" : "  NOT AS MEANT");
     return right;
 }
 
@@ -97,7 +97,7 @@ static void ReadAll(benchmark::State& state, const LoadedReplay* replay) {
     for (auto _ : state) {
         ReplayReport report;
         uint8_t* body = ReadReplay(replay->loadBuffer, replay->length, NO_BODY_LIMIT, &report);
-        benchmark::DoNotOptimize(report.producedBodySize);
+        benchmark::DoNotOptimize(report.unpackedBodyBytes);
         TaskFree(body);
     }
 }

@@ -3,13 +3,14 @@
 
 #include "convert_replay.h"
 #include "run_command.h"
+#include "unpack_failure.h"
 
 #include <stdio.h>
 
 static void ConvertPath(const char* path) {
     ReplayPath buffer;
     snprintf(buffer, sizeof buffer, "%s", path);
-    ConvertReplayFile(buffer);
+    ConvertReplayFile(buffer, ShowUnpackFailure);
 }
 
 // The peak resident size of this process so far, from the kernel's high-water mark.

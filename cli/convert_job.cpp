@@ -158,9 +158,9 @@ void ConvertJob(ReplayJob* job, const ConvertSettings& settings, TempFiles* file
     FreeLoadBuffer(loaded.buffer);
     LimitDeckTexts(&report, settings.maxDeckSize);
     job->outcome = report.outcome;
-    job->declaredBodySize = report.declaredBodySize;
-    job->producedBodySize = report.producedBodySize;
-    job->declaredDeckCount = report.declaredDeckCount;
+    job->declaredBodyBytes = report.declaredBodyBytes;
+    job->unpackedBodyBytes = report.unpackedBodyBytes;
+    job->declaredDecks = report.declaredDecks;
     job->deckCount = report.deckCount;
     job->tooLarge = report.tooLarge;
     if (job->inFolder && job->outcome == REPLAY_NOT_A_REPLAY) {

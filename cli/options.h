@@ -14,9 +14,6 @@ enum : unsigned {
     JOBS_MAX = 1024,
 };
 
-// The page's file cap, so that a replay the page can read the command reads too.
-static const uint64_t DEFAULT_MAX_BODY_SIZE = 256 << 20;
-
 struct GeneratedFile;
 
 struct Options {

@@ -48,9 +48,9 @@ struct ReplayJob {
     int readError = 0; // errno, or NOT_REGULAR_FILE, for an unreadable file
     uint64_t fileSize = 0;
     bool fileRead = false;
-    uint32_t declaredBodySize = 0;
-    uint32_t producedBodySize = 0;
-    uint32_t declaredDeckCount = 0;
+    uint32_t declaredBodyBytes = 0;
+    uint32_t unpackedBodyBytes = 0;
+    uint32_t declaredDecks = 0;
     uint32_t deckCount = 0;
     DeckResult decks[MAX_DECK_RECORDS];
     TooLargeReason tooLarge = TOO_LARGE_NONE;

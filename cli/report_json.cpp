@@ -73,9 +73,9 @@ void AppendJsonLine(const ReplayJob& job, ReplayOutcome outcome, bool dryRun, st
     *line += '"';
     // Nothing of a file that is no replay is told but that it is none.
     bool told = job.fileRead && outcome != REPLAY_SKIPPED;
-    AppendCount("declared_body_bytes", told, job.declaredBodySize, line);
-    AppendCount("unpacked_body_bytes", told, job.producedBodySize, line);
-    AppendCount("declared_decks", told, job.declaredDeckCount, line);
+    AppendCount("declared_body_bytes", told, job.declaredBodyBytes, line);
+    AppendCount("unpacked_body_bytes", told, job.unpackedBodyBytes, line);
+    AppendCount("declared_decks", told, job.declaredDecks, line);
     AppendField("decks", line);
     *line += '[';
     for (uint32_t i = 0; i < job.deckCount; i++) {

@@ -13,7 +13,7 @@ static std::string FileErrorText(int error) {
 // "K of M decks written", or "read" in a dry run, where nothing is written.
 static std::string DecksDone(const ReplayJob& job, bool dryRun) {
     uint32_t done = dryRun ? job.deckCount : WrittenDeckCount(job);
-    return std::to_string(done) + " of " + std::to_string(job.declaredDeckCount) + " decks " +
+    return std::to_string(done) + " of " + std::to_string(job.declaredDecks) + " decks " +
            (dryRun ? "read" : "written");
 }
 
@@ -40,14 +40,14 @@ static std::string TooLargeMessage(const ReplayJob& job) {
         return "too large: it may need " + std::to_string(job.memoryNeed) +
                " bytes of memory, over the budget of " + SizeText(job.limit) + " (--memory)";
     case TOO_LARGE_OVER_LIMIT:
-        return "too large: a body of " + std::to_string(job.declaredBodySize) +
+        return "too large: a body of " + std::to_string(job.declaredBodyBytes) +
                " bytes is over the limit of " + SizeText(job.limit) + " (--max-body-size)";
     case TOO_LARGE_OVER_DECK_LIMIT:
         return "too large: the text of its decks is over the limit of " + SizeText(job.limit) +
                " (--max-deck-size)";
     case TOO_LARGE_NO_DECODER_MEMORY:
         return "too large: memory ran out unpacking a body of " +
-               std::to_string(job.declaredBodySize) + " bytes";
+               std::to_string(job.declaredBodyBytes) + " bytes";
     case TOO_LARGE_NO_FILE_MEMORY:
         if (job.memoryNeed == 0) {
             return "too large: memory ran out before it could be read";
@@ -56,7 +56,7 @@ static std::string TooLargeMessage(const ReplayJob& job) {
     case TOO_LARGE_NO_REPORT_MEMORY:
         return "too large: no memory to keep its codes for the JSON report";
     default:
-        return "too large: no memory for a body of " + std::to_string(job.declaredBodySize) +
+        return "too large: no memory for a body of " + std::to_string(job.declaredBodyBytes) +
                " bytes";
     }
 }
@@ -69,11 +69,11 @@ std::string ReplayMessage(const ReplayJob& job, ReplayOutcome outcome, bool dryR
         return "not a replay";
     case REPLAY_DAMAGED:
         return "damaged: the body could not be unpacked past byte " +
-               std::to_string(job.producedBodySize) + " of " +
-               std::to_string(job.declaredBodySize) + "; " + DecksDone(job, dryRun);
+               std::to_string(job.unpackedBodyBytes) + " of " +
+               std::to_string(job.declaredBodyBytes) + "; " + DecksDone(job, dryRun);
     case REPLAY_SHORT_BODY:
-        if (job.declaredDeckCount == 0) {
-            return "the body of " + std::to_string(job.producedBodySize) +
+        if (job.declaredDecks == 0) {
+            return "the body of " + std::to_string(job.unpackedBodyBytes) +
                    " bytes ends before its deck count; no deck read";
         }
         return "the body ends before its decks; " + DecksDone(job, dryRun);

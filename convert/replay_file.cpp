@@ -27,7 +27,7 @@ static int DecodeInto(uint8_t* body, uint32_t room, const uint8_t* loadBuffer, u
 static UnpackedBody UnpackProbe(UnpackedBody unpacked, const uint8_t* loadBuffer, uint32_t length,
                                 const uint8_t* props) {
     uint32_t room =
-        unpacked.declaredSize < BODY_PROBE_SIZE ? unpacked.declaredSize : BODY_PROBE_SIZE;
+        unpacked.declaredBodyBytes < BODY_PROBE_SIZE ? unpacked.declaredBodyBytes : BODY_PROBE_SIZE;
     uint8_t* probe = static_cast<uint8_t*>(TaskAlloc(room));
     if (!probe) {
         return unpacked;
@@ -41,7 +41,7 @@ static UnpackedBody UnpackProbe(UnpackedBody unpacked, const uint8_t* loadBuffer
         }
         return unpacked;
     }
-    return {probe, unpacked.declaredSize, good, 0, TOO_LARGE_NONE};
+    return {probe, unpacked.declaredBodyBytes, good, 0, TOO_LARGE_NONE};
 }
 
 UnpackedBody UnpackReplayBody(const uint8_t* loadBuffer, uint32_t length, uint32_t maxBodySize,
@@ -50,24 +50,24 @@ UnpackedBody UnpackReplayBody(const uint8_t* loadBuffer, uint32_t length, uint32
     UnpackedBody unpacked = {nullptr, LoadWord32(header->bodySize), 0, 0, TOO_LARGE_NONE};
     StoreWord32(header->bodySize, 0);
 
-    if (unpacked.declaredSize > maxBodySize) {
+    if (unpacked.declaredBodyBytes > maxBodySize) {
         unpacked.tooLarge = TOO_LARGE_OVER_LIMIT;
     } else {
-        unpacked.body = static_cast<uint8_t*>(TaskAlloc(unpacked.declaredSize));
+        unpacked.body = static_cast<uint8_t*>(TaskAlloc(unpacked.declaredBodyBytes));
         unpacked.tooLarge = unpacked.body ? TOO_LARGE_NONE : TOO_LARGE_NO_BODY_MEMORY;
     }
     if (unpacked.body) {
-        int result = DecodeInto(unpacked.body, unpacked.declaredSize, loadBuffer, length,
-                                header->lzmaProps, &unpacked.goodSize);
+        int result = DecodeInto(unpacked.body, unpacked.declaredBodyBytes, loadBuffer, length,
+                                header->lzmaProps, &unpacked.unpackedBodyBytes);
         unpacked.whole = result == LZMA_UNCOMPRESS_OK;
         if (result == LZMA_UNCOMPRESS_MEM_ERROR) {
             TaskFree(unpacked.body);
-            unpacked = {nullptr, unpacked.declaredSize, 0, 0, TOO_LARGE_NO_DECODER_MEMORY};
+            unpacked = {nullptr, unpacked.declaredBodyBytes, 0, 0, TOO_LARGE_NO_DECODER_MEMORY};
         }
     } else if (maxBodySize != NO_BODY_LIMIT) {
         unpacked = UnpackProbe(unpacked, loadBuffer, length, header->lzmaProps);
     }
-    StoreWord32(header->bodySize, unpacked.goodSize);
+    StoreWord32(header->bodySize, unpacked.unpackedBodyBytes);
     return unpacked;
 }
 

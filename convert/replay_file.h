@@ -14,11 +14,11 @@ enum : uint32_t {
 };
 
 struct UnpackedBody {
-    uint8_t* body;           // a TaskAlloc buffer of the unpacked bytes, or null: too large
-    uint32_t declaredSize;   // the header's bodySize
-    uint32_t goodSize;       // the bytes, from the start, that unpacked good
-    int whole;               // 1 when the unpacking succeeded, else 0
-    TooLargeReason tooLarge; // why `body` is null; TOO_LARGE_NONE when it is not
+    uint8_t* body;              // a TaskAlloc buffer of the unpacked bytes, or null: too large
+    uint32_t declaredBodyBytes; // the header's bodySize
+    uint32_t unpackedBodyBytes; // the bytes, from the start, that unpacked good
+    int whole;                  // 1 when the unpacking succeeded, else 0
+    TooLargeReason tooLarge;    // why `body` is null; TOO_LARGE_NONE when it is not
 };
 
 // Copies the header from `loadBuffer` (a load buffer of `length` file bytes and its zero

@@ -19,6 +19,11 @@ enum ReplayOutcome : uint32_t {
     REPLAY_OUTCOME_COUNT,
 };
 
+enum : uint32_t {
+    // The outcomes the core itself gives come first.
+    CORE_OUTCOME_COUNT = REPLAY_UNREADABLE,
+};
+
 // Why a replay is too large: the core's reasons, then the front ends' own.
 enum TooLargeReason : uint32_t {
     TOO_LARGE_NONE,              // not too large

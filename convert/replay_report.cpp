@@ -5,30 +5,30 @@
 #include "little_endian.h"
 #include "replay_file.h"
 
-static ReplayOutcome OutcomeOf(int whole, uint32_t deckCount, uint32_t declaredDeckCount) {
+static ReplayOutcome OutcomeOf(int whole, uint32_t deckCount, uint32_t declaredDecks) {
     if (!whole) {
         return deckCount ? REPLAY_DAMAGED : REPLAY_NOT_A_REPLAY;
     }
-    return declaredDeckCount && deckCount == declaredDeckCount ? REPLAY_CONVERTED
-                                                               : REPLAY_SHORT_BODY;
+    return declaredDecks && deckCount == declaredDecks ? REPLAY_CONVERTED : REPLAY_SHORT_BODY;
 }
 
 uint8_t* ReadReplay(const uint8_t* loadBuffer, uint32_t length, uint32_t maxBodySize,
                     ReplayReport* report) {
     ReplayHeader header;
     UnpackedBody unpacked = UnpackReplayBody(loadBuffer, length, maxBodySize, &header);
-    report->declaredBodySize = unpacked.declaredSize;
-    report->producedBodySize = unpacked.body ? unpacked.goodSize : 0;
+    report->declaredBodyBytes = unpacked.declaredBodyBytes;
+    report->unpackedBodyBytes = unpacked.body ? unpacked.unpackedBodyBytes : 0;
     report->tooLarge = unpacked.tooLarge;
-    report->declaredDeckCount = 0;
+    report->declaredDecks = 0;
     report->deckCount = 0;
     if (!unpacked.body) {
         report->outcome = REPLAY_TOO_LARGE;
         return nullptr;
     }
-    report->deckCount = ReadDeckRecords(unpacked.body, unpacked.goodSize, LoadWord32(header.flags),
-                                        report->decks, &report->declaredDeckCount);
-    report->outcome = OutcomeOf(unpacked.whole, report->deckCount, report->declaredDeckCount);
+    report->deckCount =
+        ReadDeckRecords(unpacked.body, unpacked.unpackedBodyBytes, LoadWord32(header.flags),
+                        report->decks, &report->declaredDecks);
+    report->outcome = OutcomeOf(unpacked.whole, report->deckCount, report->declaredDecks);
     return unpacked.body;
 }
 

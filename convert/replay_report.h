@@ -4,25 +4,16 @@
 
 #include "replay_file.h"
 #include "replay_format.h"
+#include "replay_limits.h"
 #include "replay_outcome.h"
 
 #include <stdint.h>
 
-enum : uint64_t {
-    // The most deck text a replay may give, in all its deck files, unless a front end is told
-    // otherwise: far above any real deck (under 2 KB), far below what fills a disk.
-    DEFAULT_MAX_DECK_TEXT_SIZE = 4 << 20,
-    // The most body the JavaScript package reserves unless a call says otherwise: a server's
-    // limit, under which a bomb of a few kilobytes unpacks in a third of a second, where the
-    // command's and the page's 256 MiB take well over one.
-    DEFAULT_PACKAGE_MAX_BODY_SIZE = 64 << 20,
-};
-
 struct ReplayReport {
     ReplayOutcome outcome;      // REPLAY_CONVERTED to REPLAY_TOO_LARGE
-    uint32_t declaredBodySize;  // the header's bodySize
-    uint32_t producedBodySize;  // the good bytes that unpacked
-    uint32_t declaredDeckCount; // 2 or 4; 0 when the options word did not unpack
+    uint32_t declaredBodyBytes; // the header's bodySize
+    uint32_t unpackedBodyBytes; // the good bytes that unpacked
+    uint32_t declaredDecks;     // 2 or 4; 0 when the options word did not unpack
     uint32_t deckCount;         // the first this many records were read whole
     TooLargeReason tooLarge;    // why it is too large; TOO_LARGE_NONE for any other outcome
     DeckRecord decks[MAX_DECK_RECORDS];

@@ -11,11 +11,11 @@ enum : uint64_t {
     TEXT_BYTES_PER_BODY_BYTE = 3,
 };
 
-uint64_t BodyWorstCase(uint32_t declaredBodySize, uint32_t maxBodySize) {
-    if (declaredBodySize > maxBodySize && declaredBodySize > BODY_PROBE_SIZE) {
+uint64_t BodyWorstCase(uint32_t declaredBodyBytes, uint32_t maxBodySize) {
+    if (declaredBodyBytes > maxBodySize && declaredBodyBytes > BODY_PROBE_SIZE) {
         return BODY_PROBE_SIZE;
     }
-    return declaredBodySize;
+    return declaredBodyBytes;
 }
 
 uint64_t DeckTextsWorstCase(uint64_t bodySize) {

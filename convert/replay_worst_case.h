@@ -16,4 +16,4 @@ uint64_t ReplayWorstCase(uint64_t fileSize, const ReplayHeader* header, uint32_t
 uint64_t DeckTextsWorstCase(uint64_t bodySize);
 
 // The body the core may unpack for a declared size under `maxBodySize`.
-uint64_t BodyWorstCase(uint32_t declaredBodySize, uint32_t maxBodySize);
+uint64_t BodyWorstCase(uint32_t declaredBodyBytes, uint32_t maxBodySize);

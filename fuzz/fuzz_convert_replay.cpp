@@ -9,7 +9,6 @@
 #include "load_buffer.h"
 #include "replay_report.h"
 #include "task_memory.h"
-#include "unpack_failure.h"
 
 #include <stdint.h>
 #include <stdio.h>
@@ -24,9 +23,9 @@ static const char REPLAY_NAME[] = "match.rep";
 static std::string folder;
 static int failuresShown;
 
-// Stands in for the one on standard error, which the linker then leaves out of the core
-// library: counting here keeps the fuzzer's own reports on standard error untouched.
-void ShowUnpackFailure(void) {
+// Stands in for the dialog's box: counting here keeps the fuzzer's own reports on standard
+// error untouched.
+static void CountUnpackFailure(void) {
     failuresShown++;
 }
 
@@ -106,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteReplay(path, data, size);
 
     failuresShown = 0;
-    ConvertReplayFile(path);
+    ConvertReplayFile(path, CountUnpackFailure);
     if (failuresShown > 1) {
         fprintf(stderr, "the unpacking failure was shown %d times\n", failuresShown);
         abort();

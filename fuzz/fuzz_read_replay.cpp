@@ -30,8 +30,8 @@ enum : uint32_t {
 
 static int Fail(const char* what, const ReplayReport& report) {
     fprintf(stderr, "%s: outcome %s, body %u of %u, %u of %u decks\n", what,
-            ReplayOutcomeWord(report.outcome), report.producedBodySize, report.declaredBodySize,
-            report.deckCount, report.declaredDeckCount);
+            ReplayOutcomeWord(report.outcome), report.unpackedBodyBytes, report.declaredBodyBytes,
+            report.deckCount, report.declaredDecks);
     return 0;
 }
 
@@ -42,22 +42,21 @@ static int ReportKeepsItsRules(const ReplayReport& report, const uint8_t* body) 
         tooLarge != (body == nullptr)) {
         return Fail("the outcome, the reason and the body disagree", report);
     }
-    if (report.producedBodySize > report.declaredBodySize || report.deckCount > MAX_DECK_RECORDS ||
-        (report.declaredDeckCount != 0 && report.declaredDeckCount != 2 &&
-         report.declaredDeckCount != 4) ||
-        report.deckCount > report.declaredDeckCount) {
+    if (report.unpackedBodyBytes > report.declaredBodyBytes ||
+        report.deckCount > MAX_DECK_RECORDS ||
+        (report.declaredDecks != 0 && report.declaredDecks != 2 && report.declaredDecks != 4) ||
+        report.deckCount > report.declaredDecks) {
         return Fail("the counts are out of their ranges", report);
     }
     int converted = report.outcome == REPLAY_CONVERTED;
-    if (converted &&
-        (report.declaredDeckCount == 0 || report.deckCount != report.declaredDeckCount)) {
+    if (converted && (report.declaredDecks == 0 || report.deckCount != report.declaredDecks)) {
         return Fail("converted, yet decks are missing", report);
     }
     if ((report.outcome == REPLAY_NOT_A_REPLAY && report.deckCount != 0) ||
         (report.outcome == REPLAY_DAMAGED && report.deckCount == 0)) {
         return Fail("the outcome does not fit the decks read", report);
     }
-    const uint8_t* end = body + report.producedBodySize;
+    const uint8_t* end = body + report.unpackedBodyBytes;
     for (uint32_t i = 0; i < report.deckCount; i++) {
         const DeckRecord& deck = report.decks[i];
         if (deck.mainCodes < body || deck.extraCodes < deck.mainCodes ||
@@ -118,13 +117,13 @@ static int BodyIsTheGoodBytes(const uint8_t* data, size_t size, const ReplayRepo
     uint8_t* good = static_cast<uint8_t*>(malloc(room + 1));
     uint8_t* bisected = static_cast<uint8_t*>(malloc(room + 1));
     int same = 1;
-    size_t goodLen = 0;
+    size_t unpackedBodyBytes = 0;
     int result = LZMA_UNCOMPRESS_MEM_ERROR;
     if (good && bisected) {
-        result = LzmaUncompressGood(good, room, src, srcLen, header.lzmaProps, &goodLen);
+        result = LzmaUncompressGood(good, room, src, srcLen, header.lzmaProps, &unpackedBodyBytes);
     }
-    if (result != LZMA_UNCOMPRESS_MEM_ERROR &&
-        (goodLen != report.producedBodySize || memcmp(good, body, goodLen) != 0)) {
+    if (result != LZMA_UNCOMPRESS_MEM_ERROR && (unpackedBodyBytes != report.unpackedBodyBytes ||
+                                                memcmp(good, body, unpackedBodyBytes) != 0)) {
         same = Fail("the body is not the decoder's good bytes", report);
     }
     if (same && result != LZMA_UNCOMPRESS_MEM_ERROR) {
@@ -136,10 +135,10 @@ static int BodyIsTheGoodBytes(const uint8_t* data, size_t size, const ReplayRepo
         expected = CountGoodBytesByBisection(expected, bisected, produced, room, src, srcLen,
                                              header.lzmaProps, &expectedLen);
         if (expected != LZMA_UNCOMPRESS_MEM_ERROR &&
-            (result != expected || goodLen != expectedLen ||
-             memcmp(good, bisected, goodLen) != 0)) {
+            (result != expected || unpackedBodyBytes != expectedLen ||
+             memcmp(good, bisected, unpackedBodyBytes) != 0)) {
             fprintf(stderr, "one decoding: result %d, %zu good bytes; the bisection: %d, %zu\n",
-                    result, goodLen, expected, expectedLen);
+                    result, unpackedBodyBytes, expected, expectedLen);
             same = 0;
         }
     }

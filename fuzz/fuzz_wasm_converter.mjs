@@ -304,7 +304,7 @@ function checkResult(result, bytes, options = {}) {
             );
             return;
         }
-        check(deck.state === 'made' && deck.message === null, 'a made deck is not said so');
+        check(deck.state === 'written' && deck.message === null, 'a written deck is not said so');
         check(ownArray(deck.text, Uint8Array), 'the text is not a copy of its own');
         check(
             Buffer.from(deck.text).toString('latin1') === deckText(deck),

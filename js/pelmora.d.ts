@@ -114,22 +114,22 @@ interface DeckCodes {
 }
 
 /** A deck with its deck file's bytes. */
-export interface MadeDeck extends DeckCodes {
+export interface WrittenDeck extends DeckCodes {
     /** The deck file's exact bytes, as the Windows program writes them. */
     text: Uint8Array<ArrayBuffer>;
-    state: 'made';
+    state: 'written';
     message: null;
 }
 
 /** A deck read from the body whose text could not be built. */
-export interface UnmadeDeck extends DeckCodes {
+export interface WriteFailedDeck extends DeckCodes {
     text: null;
     state: 'write-failed';
     /** Why, in words. */
     message: string;
 }
 
-export type Deck = MadeDeck | UnmadeDeck;
+export type Deck = WrittenDeck | WriteFailedDeck;
 
 export interface ReplayResult {
     outcome: Outcome;

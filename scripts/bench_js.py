@@ -99,7 +99,7 @@ def main():
     shutil.copytree(
         Path(__file__).resolve().parent.parent / "bench/js", scripts, dirs_exist_ok=True
     )
-    make_replay = tree / "tests/fixtures/make_replay"
+    make_replay = tree / "fixtures/make_replay"
     pelmora = tree / "cli/pelmora"
     processors = os.cpu_count()
     work = Path(tempfile.mkdtemp(prefix="pelmora-bench-js-", dir=base))

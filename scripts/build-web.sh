@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the page into a folder of static files (default build/web): the conversion core in
-# WebAssembly with its converter (CMake's `web` preset, convert/wasm), the page's own files,
+# WebAssembly with its converter (CMake's `web` preset, wasm/), the page's own files,
 # the zip library from the lock file, the licences, the program's icon (and larger ones for
 # the manifest) and the service worker that keeps them all for use offline. The same sources
 # give the same bytes: fixed flags, no build paths inside, every file dated to the last commit.
@@ -24,12 +24,16 @@ mkdir -p "$out" "$work/npm"
 cd "$root"
 cmake --preset web -B "$work/core" >/dev/null
 cmake --build "$work/core" --target pelmora_wasm
-cp "$work/core/convert/wasm/pelmora.js" "$work/core/convert/wasm/pelmora.wasm" convert/wasm/*.js \
+cp "$work/core/wasm/pelmora.js" "$work/core/wasm/pelmora.wasm" "$work/core/wasm/core_constants.js" \
+    wasm/*.js \
     "$out/"
 
 cp web/package.json web/package-lock.json "$work/npm/"
 (cd "$work/npm" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null)
-cp "$work/npm/node_modules/fflate/esm/browser.js" "$out/fflate.js"
+# Where npm puts it beside web/package.json, so that the page imports it at the same path in
+# the tree (after npm ci in web/) and in the build.
+mkdir -p "$out/node_modules/fflate/esm"
+cp "$work/npm/node_modules/fflate/esm/browser.js" "$out/node_modules/fflate/esm/"
 cp "$work/npm/node_modules/fflate/LICENSE" "$out/fflate-LICENSE.txt"
 if [[ -f LICENSE ]]; then
     cp LICENSE "$out/LICENSE.txt"
@@ -40,14 +44,18 @@ cp web/index.html web/page.css web/manifest.webmanifest web/*.js "$out/"
 for size in 192 512; do
     /usr/bin/python3 -B resources/make_icon.py "$out/pelmora-$size.png" "$size"
 done
-# The service worker keeps every other file of the page, under a version that is their digest.
-mapfile -t cached < <(cd "$out" && LC_ALL=C ls | grep -vx service_worker.js)
+# The service worker keeps every other file of the page, under a version that is their digest:
+# both come in through page_files.js, the one script the build writes, which the worker imports.
+mapfile -t cached < <(cd "$out" && find . -type f ! -name service_worker.js -printf '%P\n' |
+    LC_ALL=C sort)
 version=$(cd "$out" && sha256sum -- "${cached[@]}" | sha256sum | cut -c 1-16)
 names=$(printf "'%s', " "${cached[@]}")
-sed -e "s/@PELMORA_BUILD@/$version/" -e "s|@PELMORA_FILES@|${names%, }|" \
-    web/service_worker.js >"$out/service_worker.js"
+{
+    echo "// Made by build-web.sh: the page's files as this build laid them out."
+    echo "self.pageFiles = { version: '$version', files: [${names%, }] };"
+} >"$out/page_files.js"
 
 stamp=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 0)}
-chmod 644 "$out"/*
+find "$out" -type f -exec chmod 644 {} +
 find "$out" -exec touch -h -d "@$stamp" {} +
 echo "build-web: the page is in $out"

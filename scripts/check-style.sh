@@ -11,9 +11,8 @@ tools=${2:-}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-# The service worker is a template the build fills in, not JavaScript until then.
 javascript() {
-    git ls-files -z '*.js' '*.mjs' ':!:web/service_worker.js'
+    git ls-files -z '*.js' '*.mjs'
 }
 
 case $kind in

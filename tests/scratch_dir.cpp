@@ -1,9 +1,6 @@
 // A fresh folder per test, and what the conversion left in it.
 #include "scratch_dir.h"
 
-#include "convert_replay.h"
-#include "unpack_failure.h"
-
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -97,22 +94,4 @@ std::string CaptureStderr(const std::function<void()>& action) {
     }
     fclose(capture);
     return text;
-}
-
-int ConvertAndCountFailures(const std::string& path) {
-    ReplayPath buffer;
-    EXPECT_LT(path.size(), sizeof buffer);
-    strncpy(buffer, path.c_str(), sizeof buffer - 1);
-    buffer[sizeof buffer - 1] = '\0';
-    std::string said = CaptureStderr([&] { ConvertReplayFile(buffer); });
-
-    const std::string line = std::string(UNPACK_FAILURE_TEXT_UTF8) + "\n";
-    int count = 0;
-    for (size_t at = 0; at < said.size(); at += line.size(), count++) {
-        if (said.compare(at, line.size(), line) != 0) {
-            ADD_FAILURE() << "unexpected output: " << said;
-            break;
-        }
-    }
-    return count;
 }

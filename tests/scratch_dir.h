@@ -26,7 +26,3 @@ bool ReadFileText(const std::string& path, std::string* text);
 
 // Runs `action` with standard error captured, and gives what was written there.
 std::string CaptureStderr(const std::function<void()>& action);
-
-// Converts the replay at `path` as the dialog does; gives how many times the unpacking
-// failure was shown, and fails the test on any other output.
-int ConvertAndCountFailures(const std::string& path);

@@ -1,4 +1,5 @@
 // The conversion when the task allocator gives no buffer, and its balance of buffers.
+#include "dialog_conversion.h"
 #include "fake_task_memory.h"
 #include "replay_builder.h"
 #include "replay_report.h"

@@ -1,6 +1,7 @@
 // Bad replays beyond the conversion table: flipped bits, declared sizes that miss the
 // records, a 4 GiB body, a folder that takes no files.
 #include "deck_folder_check.h"
+#include "dialog_conversion.h"
 #include "replay_builder.h"
 #include "scratch_dir.h"
 
@@ -132,7 +133,7 @@ TEST_P(DeclaredBodySize, SmallerThanTheBodyWritesTheRecordsWithinIt) {
     }
     d.turnsBytes = 500;
     d.declareBodySize = true;
-    d.declaredBodySize = c.bodySize;
+    d.declaredBodyBytes = c.bodySize;
 
     ScratchDir dir;
     ASSERT_TRUE(WriteFileBytes(dir.File(REPLAY_NAME), BuildReplay(d)));
@@ -155,7 +156,7 @@ TEST(HugeBodySize, DeclaredAs0xFFFFFFFFDecodesWhatTheStreamHolds) {
         ReplayDescription d;
         d.encoder = encoder;
         d.declareBodySize = true;
-        d.declaredBodySize = 0xFFFFFFFF;
+        d.declaredBodyBytes = 0xFFFFFFFF;
         ScratchDir dir;
         ASSERT_TRUE(WriteFileBytes(dir.File(REPLAY_NAME), BuildReplay(d)));
         EXPECT_EQ(ConvertAndCountFailures(dir.File(REPLAY_NAME)), encoder == ENCODER_SDK ? 1 : 0);

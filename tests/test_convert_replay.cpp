@@ -1,10 +1,14 @@
 // Replay files in, deck files out: the Windows program's conversion through real files.
+#include "dialog_conversion.h"
 #include "lzma_uncompress.h"
 #include "replay_builder.h"
 #include "scratch_dir.h"
+#include "unpack_failure.h"
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -315,6 +319,27 @@ TEST(ReplayPaths, TooLongForTheSuffixIsNotConverted) {
     EXPECT_EQ(ConvertAndCountFailures(path), 0);
     std::string text;
     EXPECT_FALSE(ReadFileText(path + "1.ydk", &text));
+}
+
+TEST(UnpackFailureText, IsTheSameTextInCodePage936AndUtf8) {
+    iconv_t converter = iconv_open("UTF-8", "GBK");
+    ASSERT_NE(converter, iconv_t(-1));
+    char gbk[sizeof UNPACK_FAILURE_TEXT_GBK];
+    memcpy(gbk, UNPACK_FAILURE_TEXT_GBK, sizeof gbk);
+    char utf8[64] = {};
+    char* in = gbk;
+    char* out = utf8;
+    size_t inLeft = strlen(gbk);
+    size_t outLeft = sizeof utf8 - 1;
+    EXPECT_EQ(iconv(converter, &in, &inLeft, &out, &outLeft), 0u);
+    iconv_close(converter);
+    EXPECT_EQ(strlen(UNPACK_FAILURE_TEXT_GBK), 12u);
+    EXPECT_STREQ(utf8, UNPACK_FAILURE_TEXT_UTF8);
+}
+
+// The native stand-in for the box, which the page's and the package's tests run as the dialog.
+TEST(UnpackFailureText, StandsInOnStandardErrorAsOneLine) {
+    EXPECT_EQ(CaptureStderr(ShowUnpackFailure), std::string(UNPACK_FAILURE_TEXT_UTF8) + "\n");
 }
 
 } // namespace

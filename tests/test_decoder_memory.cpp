@@ -97,7 +97,7 @@ TEST_P(DecoderMemoryFaults, AreTooLargeNeverBadData) {
             } else {
                 EXPECT_STREQ(ReplayOutcomeWord(read.report.outcome),
                              ReplayOutcomeWord(clean.report.outcome));
-                EXPECT_EQ(read.report.producedBodySize, clean.report.producedBodySize);
+                EXPECT_EQ(read.report.unpackedBodyBytes, clean.report.unpackedBodyBytes);
                 EXPECT_EQ(read.report.deckCount, clean.report.deckCount);
             }
             if (failFrom == 0) {

@@ -4,11 +4,9 @@
 #include "replay_file.h"
 #include "scratch_dir.h"
 #include "task_memory.h"
-#include "unpack_failure.h"
 
 #include <gtest/gtest.h>
 
-#include <iconv.h>
 #include <string.h>
 
 #include <string>
@@ -88,8 +86,8 @@ TEST(UnpackReplayBody, OffersOnlyTheFileBytesAfterTheHeader) {
         EXPECT_EQ(lastCall.outputLength, 1000u);
         EXPECT_EQ(lastCall.propsSize, 5u);
         EXPECT_EQ(0, memcmp(lastCall.props, &buffer[24], 5));
-        EXPECT_EQ(unpacked.declaredSize, 1000u);
-        EXPECT_EQ(unpacked.goodSize, 700u) << "an end marker came first";
+        EXPECT_EQ(unpacked.declaredBodyBytes, 1000u);
+        EXPECT_EQ(unpacked.unpackedBodyBytes, 700u) << "an end marker came first";
         EXPECT_EQ(unpacked.whole, 1);
         EXPECT_EQ(LoadWord32(header.bodySize), 700u) << "the header copy holds the produced count";
         EXPECT_EQ(0, memcmp(header.unused0, buffer.data(), 16));
@@ -124,7 +122,7 @@ TEST(UnpackReplayBody, ReportsAFailureWithTheGoodBytesWithoutShowingIt) {
         EXPECT_EQ(unpacked.body[c.good - 1], 0x5A);
         TaskFree(unpacked.body);
         EXPECT_EQ(unpacked.whole, c.whole);
-        EXPECT_EQ(unpacked.goodSize, c.good);
+        EXPECT_EQ(unpacked.unpackedBodyBytes, c.good);
         EXPECT_EQ(LoadWord32(header.bodySize), c.good);
         EXPECT_EQ(said, "");
     }
@@ -151,7 +149,7 @@ TEST(UnpackReplayBody, AfterAFailureCountsTheGoodBytesThatTheDecoderUnderreports
             ASSERT_NE(unpacked.body, nullptr);
             TaskFree(unpacked.body);
             EXPECT_EQ(unpacked.whole, 0);
-            EXPECT_EQ(unpacked.goodSize, good);
+            EXPECT_EQ(unpacked.unpackedBodyBytes, good);
             EXPECT_EQ(LoadWord32(header.bodySize), good);
             EXPECT_LE(calls, 33);
         }
@@ -256,22 +254,6 @@ TEST(ReadDeckRecord, OffsetPastTheBodyIsOutside) {
     DeckRecord record;
     EXPECT_EQ(ReadDeckRecord(body.data(), 16, 16, &record), 0u);
     EXPECT_EQ(ReadDeckRecord(body.data(), 16, 0xFFFFFFFF, &record), 0u);
-}
-
-TEST(UnpackFailureText, IsTheSameTextInCodePage936AndUtf8) {
-    iconv_t converter = iconv_open("UTF-8", "GBK");
-    ASSERT_NE(converter, iconv_t(-1));
-    char gbk[sizeof UNPACK_FAILURE_TEXT_GBK];
-    memcpy(gbk, UNPACK_FAILURE_TEXT_GBK, sizeof gbk);
-    char utf8[64] = {};
-    char* in = gbk;
-    char* out = utf8;
-    size_t inLeft = strlen(gbk);
-    size_t outLeft = sizeof utf8 - 1;
-    EXPECT_EQ(iconv(converter, &in, &inLeft, &out, &outLeft), 0u);
-    iconv_close(converter);
-    EXPECT_EQ(strlen(UNPACK_FAILURE_TEXT_GBK), 12u);
-    EXPECT_STREQ(utf8, UNPACK_FAILURE_TEXT_UTF8);
 }
 
 } // namespace

@@ -136,28 +136,28 @@ TEST_P(Report, GivesTheOutcomeTheSizesAndTheDecksRead) {
     EXPECT_EQ(said, "") << "reading shows nothing";
     EXPECT_STREQ(ReplayOutcomeWord(report.outcome), ReplayOutcomeWord(c.outcome));
     uint32_t declared = LoadWord32(&file[16]);
-    EXPECT_EQ(report.declaredBodySize, declared);
+    EXPECT_EQ(report.declaredBodyBytes, declared);
     TooLargeReason reason = c.outcome != REPLAY_TOO_LARGE ? TOO_LARGE_NONE
                             : declared > c.maxBodySize    ? TOO_LARGE_OVER_LIMIT
                                                           : TOO_LARGE_NO_BODY_MEMORY;
     EXPECT_STREQ(TooLargeReasonWord(report.tooLarge), TooLargeReasonWord(reason));
     if (c.outcome == REPLAY_TOO_LARGE) {
         EXPECT_EQ(unpacked, nullptr);
-        EXPECT_EQ(report.producedBodySize, 0u);
+        EXPECT_EQ(report.unpackedBodyBytes, 0u);
         EXPECT_EQ(report.deckCount, 0u);
         return;
     }
     ASSERT_NE(unpacked, nullptr);
     uint32_t whole = std::min(declared, uint32_t(body.size()));
     if (IsUnpackFailure(c.outcome)) {
-        EXPECT_LE(report.producedBodySize, whole);
-        EXPECT_LT(report.producedBodySize, declared);
+        EXPECT_LE(report.unpackedBodyBytes, whole);
+        EXPECT_LT(report.unpackedBodyBytes, declared);
     } else {
-        EXPECT_EQ(report.producedBodySize, whole);
+        EXPECT_EQ(report.unpackedBodyBytes, whole);
     }
-    EXPECT_TRUE(std::equal(unpacked, unpacked + report.producedBodySize, body.begin()))
+    EXPECT_TRUE(std::equal(unpacked, unpacked + report.unpackedBodyBytes, body.begin()))
         << "the good bytes are the body's";
-    EXPECT_EQ(report.declaredDeckCount, c.declaredDecks);
+    EXPECT_EQ(report.declaredDecks, c.declaredDecks);
     ASSERT_EQ(report.deckCount, c.decks);
     std::vector<DeckCodes> decks = DecksOf(c.description);
     for (uint32_t i = 0; i < report.deckCount; i++) {
@@ -189,7 +189,7 @@ TEST(ReportUnderALimit, RandomBytesAreNeverTooLarge) {
         uint8_t* body = ReadReplay(loadBuffer, 200, 256u << 20, &report);
         FreeLoadBuffer(loadBuffer);
         EXPECT_NE(report.outcome, REPLAY_TOO_LARGE)
-            << "note " << note << " declares " << report.declaredBodySize;
+            << "note " << note << " declares " << report.declaredBodyBytes;
         if (body) {
             TaskFree(body);
         }

@@ -4,13 +4,14 @@
 // back in the order given. WebAssembly
 // memory never shrinks, so a worker's memory is what it has grown to: one grown past its share
 // of the budget is replaced by a fresh one.
+import { DEFAULT_MAX_BODY_SIZE } from './core_constants.js';
 import { OVER_CAP, fileBytes } from './file_bytes.js';
 import { TOO_LARGE } from './outcome_words.js';
 
 const MIB = 1024 * 1024;
 // A file is read no further than this: no replay comes near it, and the copy into the core's
 // memory would take as much again.
-const FILE_SIZE_CAP = 256 * MIB;
+const FILE_SIZE_CAP = DEFAULT_MAX_BODY_SIZE;
 // What a worker may grow by, beyond its memory, for the replays it has in hand: enough for
 // any ordinary replay. A replay that needs more waits for room of its own.
 const STANDING_GRANT = 16 * MIB;
@@ -237,9 +238,9 @@ export function createPool({ size, budget, onReady, onResults, onFailure }) {
                     state: TOO_LARGE,
                     tooLarge: 'budget',
                     limit: budget,
-                    declaredBodySize: job.needs.declaredBodySize,
-                    producedBodySize: 0,
-                    declaredDeckCount: 0,
+                    declaredBodyBytes: job.needs.declaredBodyBytes,
+                    unpackedBodyBytes: 0,
+                    declaredDecks: 0,
                     decks: [],
                 });
                 continue;

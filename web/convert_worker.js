@@ -2,11 +2,13 @@
 // bytes, read by the page), in the order given, within the memory the pool allows it, and
 // posts their results back a few at a time. A replay that needs more than that allowance goes
 // back to the pool with its bytes, and the pool runs it when the budget has room.
+import { DEFAULT_MAX_BODY_SIZE } from './core_constants.js';
 import { deckFileName, startCore } from './converter.js';
 import { TOO_LARGE, UNREADABLE } from './outcome_words.js';
+import { pageTooLarge } from './page_too_large.js';
 
 // The page's body limit, its file cap: a body declared over it is not reserved.
-const BODY_LIMIT = 256 * 1024 * 1024;
+const BODY_LIMIT = DEFAULT_MAX_BODY_SIZE;
 // A probe's limit: only the first bytes of any body larger than the probe are unpacked.
 const PROBE_LIMIT = 0;
 // The codes listed for a deck; a crafted deck may hold millions.
@@ -36,16 +38,21 @@ function emptyResult(index, state) {
         state,
         tooLarge: null,
         limit: 0,
-        declaredBodySize: 0,
-        producedBodySize: 0,
-        declaredDeckCount: 0,
+        declaredBodyBytes: 0,
+        unpackedBodyBytes: 0,
+        declaredDecks: 0,
         decks: [],
         empty: false,
     };
 }
 
-function tooLargeResult(index, why, declaredBodySize) {
-    return { ...emptyResult(index, TOO_LARGE), tooLarge: why, limit: BODY_LIMIT, declaredBodySize };
+function tooLargeResult(index, why, declaredBodyBytes) {
+    return {
+        ...emptyResult(index, TOO_LARGE),
+        tooLarge: why,
+        limit: BODY_LIMIT,
+        declaredBodyBytes,
+    };
 }
 
 // The codes of a deck as the page lists them: each code once, in the order it first appears,
@@ -74,9 +81,9 @@ function resultOf(index, read, mode, maxBodySize, maxDeckSize) {
     }
     const result = {
         ...emptyResult(index, read.outcome),
-        declaredBodySize: read.declaredBodyBytes,
-        producedBodySize: read.unpackedBodyBytes,
-        declaredDeckCount: read.declaredDecks,
+        declaredBodyBytes: read.declaredBodyBytes,
+        unpackedBodyBytes: read.unpackedBodyBytes,
+        declaredDecks: read.declaredDecks,
         decks: read.decks.map((deck) => ({
             number: deck.number,
             suffix: deckFileName('', deck.number),
@@ -86,15 +93,7 @@ function resultOf(index, read, mode, maxBodySize, maxDeckSize) {
         })),
     };
     if (read.outcome === TOO_LARGE) {
-        const overLimit = read.declaredBodyBytes > maxBodySize;
-        result.tooLarge =
-            read.tooLarge === 'deck-limit'
-                ? 'deck-limit'
-                : !overLimit
-                  ? 'memory'
-                  : mode === 'probe'
-                    ? 'budget'
-                    : 'body-limit';
+        result.tooLarge = pageTooLarge(read.tooLarge, read.declaredBodyBytes > maxBodySize, mode);
         result.limit = read.tooLarge === 'deck-limit' ? maxDeckSize : BODY_LIMIT;
     }
     return result;
@@ -121,7 +120,7 @@ function convertJob(converter, job) {
                 probeNeed:
                     converter.replayNeed(job.bytes, { maxBodySize: PROBE_LIMIT }) +
                     CODE_LISTS_BYTES,
-                declaredBodySize: converter.declaredBodySize(job.bytes),
+                declaredBodyBytes: converter.declaredBodyBytes(job.bytes),
             },
         };
     }

@@ -49,6 +49,14 @@ function byId(id) {
     return document.getElementById(id);
 }
 
+function button(id) {
+    return /** @type {HTMLButtonElement} */ (byId(id));
+}
+
+function input(id) {
+    return /** @type {HTMLInputElement} */ (byId(id));
+}
+
 function deckFileCount() {
     let count = 0;
     for (const replay of page.list.rows) {
@@ -103,7 +111,7 @@ function running() {
 }
 
 function showBatchState() {
-    const progress = byId('progress');
+    const progress = /** @type {HTMLProgressElement} */ (byId('progress'));
     const text = byId('progress-text');
     const busy = running();
     const zipping = page.zip !== null;
@@ -134,14 +142,14 @@ function showBatchState() {
               page.words.summary(listed, counts, deckFileCount())
             : '';
     }
-    byId('download-all').disabled = busy || zipping || !offeredDecks().length;
-    byId('clear').disabled = busy || zipping || listed === 0;
+    button('download-all').disabled = busy || zipping || !offeredDecks().length;
+    button('clear').disabled = busy || zipping || listed === 0;
     byId('stop').hidden = !busy;
-    byId('update-reload').disabled = busy || zipping;
+    button('update-reload').disabled = busy || zipping;
     if (page.update && !busy && !zipping && page.reading === null && page.list.rows.length === 0) {
         takeUpdate();
     }
-    byId('convert-in-place').disabled = busy;
+    button('convert-in-place').disabled = busy;
 }
 
 function rowsAdded() {
@@ -220,9 +228,9 @@ function refusedFolder(path) {
         path,
         name: path,
         decks: [],
-        declaredBodySize: 0,
-        producedBodySize: 0,
-        declaredDeckCount: 0,
+        declaredBodyBytes: 0,
+        unpackedBodyBytes: 0,
+        declaredDecks: 0,
         clashed: false,
         shortened: null,
     };
@@ -396,13 +404,17 @@ function showWords(language) {
     page.words = WORDS[language];
     document.title = page.words.heading;
     document.documentElement.lang = page.words.tag;
-    for (const node of document.querySelectorAll('[data-lang]')) {
+    for (const node of /** @type {NodeListOf<HTMLElement>} */ (
+        document.querySelectorAll('[data-lang]')
+    )) {
         node.lang = page.words.tag;
     }
-    for (const node of document.querySelectorAll('[data-word]')) {
+    for (const node of /** @type {NodeListOf<HTMLElement>} */ (
+        document.querySelectorAll('[data-word]')
+    )) {
         node.textContent = page.words[node.dataset.word];
     }
-    byId('language').value = language;
+    /** @type {HTMLSelectElement} */ (byId('language')).value = language;
     if (page.list) {
         page.list.setWords(page.words);
     }
@@ -440,25 +452,31 @@ function onFailure(message) {
 
 function listen() {
     byId('language').addEventListener('change', (event) => {
-        keepLanguage(event.target.value);
-        showWords(event.target.value);
+        const { value } = /** @type {HTMLSelectElement} */ (event.target);
+        keepLanguage(value);
+        showWords(value);
     });
     byId('convert-in-place').addEventListener('click', convertInPlace);
     byId('convert-in-place').hidden = !canConvertInPlace();
     byId('stop').addEventListener('click', stopBatch);
     byId('problems-only').addEventListener('change', (event) =>
-        byId('replays').classList.toggle('problems-only', event.target.checked),
+        byId('replays').classList.toggle(
+            'problems-only',
+            /** @type {HTMLInputElement} */ (event.target).checked,
+        ),
     );
     byId('choose-files').addEventListener('click', () => byId('pick-files').click());
     byId('choose-folder').addEventListener('click', () => byId('pick-folder').click());
-    for (const [id, gather] of [
+    /** @type {[string, (files: FileList) => object[]][]} */
+    const pickers = [
         ['pick-files', pickedFiles],
         ['pick-folder', pickedFolder],
-    ]) {
-        const input = byId(id);
-        input.addEventListener('change', () => {
-            convert(gather(input.files));
-            input.value = '';
+    ];
+    for (const [id, gather] of pickers) {
+        const picker = input(id);
+        picker.addEventListener('change', () => {
+            convert(gather(picker.files));
+            picker.value = '';
         });
     }
     byId('download-all').addEventListener('click', downloadAll);
@@ -603,7 +621,9 @@ function start() {
     showWords(language);
     if (typeof WebAssembly !== 'object' || typeof Worker !== 'function') {
         showWarning(page.words.noWasm);
-        for (const control of document.querySelectorAll('#drop-zone button')) {
+        for (const control of /** @type {NodeListOf<HTMLButtonElement>} */ (
+            document.querySelectorAll('#drop-zone button')
+        )) {
             control.disabled = true;
         }
         return;

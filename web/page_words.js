@@ -85,32 +85,32 @@ export const WORDS = {
         },
         messages: {
             damaged: (r) =>
-                `The body could not be unpacked past byte ${r.producedBodySize} ` +
-                `of ${r.declaredBodySize}: ${r.decks.length} of ${r.declaredDeckCount} decks read.`,
+                `The body could not be unpacked past byte ${r.unpackedBodyBytes} ` +
+                `of ${r.declaredBodyBytes}: ${r.decks.length} of ${r.declaredDecks} decks read.`,
             'not-a-replay': (r) =>
                 r.empty
                     ? 'The file is empty: it is not a replay.'
                     : 'Its body could not be unpacked and no deck could be read: ' +
                       'this file is not a replay.',
             'short-body': (r) =>
-                r.declaredDeckCount
+                r.declaredDecks
                     ? `The body ends before its decks: ${r.decks.length} of ` +
-                      `${r.declaredDeckCount} decks read.`
+                      `${r.declaredDecks} decks read.`
                     : 'The body ends before its decks: no deck read.',
             'too-large': (r) =>
                 ({
                     file: () => `The file is larger than ${r.limit / MIB} MiB: too large to read.`,
                     'body-limit': () =>
-                        `Its body of ${r.declaredBodySize} bytes is over the page's ` +
+                        `Its body of ${r.declaredBodyBytes} bytes is over the page's ` +
                         `limit of ${r.limit / MIB} MiB.`,
                     'deck-limit': () =>
                         "The text of its decks would be over the page's limit of " +
                         `${r.limit / MIB} MiB.`,
                     budget: () =>
                         `Reading it would take more memory than the page's budget of ` +
-                        `${r.limit / MIB} MiB (its body: ${r.declaredBodySize} bytes).`,
+                        `${r.limit / MIB} MiB (its body: ${r.declaredBodyBytes} bytes).`,
                     memory: () =>
-                        `No memory could be had for its body of ${r.declaredBodySize} bytes.`,
+                        `No memory could be had for its body of ${r.declaredBodyBytes} bytes.`,
                 })[r.tooLarge](),
             unreadable: () => 'The browser could not read this file.',
             'name-clash': () =>
@@ -189,26 +189,26 @@ export const WORDS = {
         },
         messages: {
             damaged: (r) =>
-                `文件解压失败：只解出 ${r.declaredBodySize} 字节中的 ` +
-                `${r.producedBodySize} 字节，读出卡组 ${r.decks.length}/${r.declaredDeckCount} 个。`,
+                `文件解压失败：只解出 ${r.declaredBodyBytes} 字节中的 ` +
+                `${r.unpackedBodyBytes} 字节，读出卡组 ${r.decks.length}/${r.declaredDecks} 个。`,
             'not-a-replay': (r) =>
                 r.empty
                     ? '文件是空的：这不是录像文件。'
                     : '文件解压失败，读不出卡组：这不是录像文件。',
             'short-body': (r) =>
-                r.declaredDeckCount
-                    ? `内容在卡组之前结束：读出卡组 ${r.decks.length}/${r.declaredDeckCount} 个。`
+                r.declaredDecks
+                    ? `内容在卡组之前结束：读出卡组 ${r.decks.length}/${r.declaredDecks} 个。`
                     : '内容在卡组之前结束：没有读出卡组。',
             'too-large': (r) =>
                 ({
                     file: () => `文件大于 ${r.limit / MIB} MiB，过大，无法读取。`,
                     'body-limit': () =>
-                        `内容 ${r.declaredBodySize} 字节，超过本页的上限 ${r.limit / MIB} MiB。`,
+                        `内容 ${r.declaredBodyBytes} 字节，超过本页的上限 ${r.limit / MIB} MiB。`,
                     'deck-limit': () => `卡组文本会超过本页的上限 ${r.limit / MIB} MiB。`,
                     budget: () =>
                         `读取它所需的内存超过本页的内存预算 ${r.limit / MIB} MiB` +
-                        `（内容 ${r.declaredBodySize} 字节）。`,
-                    memory: () => `内存不足，无法容纳 ${r.declaredBodySize} 字节的内容。`,
+                        `（内容 ${r.declaredBodyBytes} 字节）。`,
+                    memory: () => `内存不足，无法容纳 ${r.declaredBodyBytes} 字节的内容。`,
                 })[r.tooLarge](),
             unreadable: () => '浏览器无法读取这个文件。',
             'name-clash': () =>

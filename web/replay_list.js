@@ -168,7 +168,7 @@ export function createReplayList(element, firstWords, onAdded) {
     }
 
     document.addEventListener('focusin', (event) => {
-        const row = event.target.closest('.replay');
+        const row = /** @type {Element} */ (event.target).closest('.replay');
         if (row && byRow.has(row)) {
             const { index } = byRow.get(row);
             fillOnward(index, -1);

@@ -148,8 +148,8 @@ export function replayRow(replay, words) {
     const row = element('div', 'replay');
     row.setAttribute('role', 'listitem');
     row.dataset.state = replay.state;
-    row.dataset.declaredBodySize = String(replay.declaredBodySize);
-    row.dataset.producedBodySize = String(replay.producedBodySize);
+    row.dataset.declaredBodyBytes = String(replay.declaredBodyBytes);
+    row.dataset.unpackedBodyBytes = String(replay.unpackedBodyBytes);
     row.dataset.decks = String(replay.decks.length);
     if (replay.state !== 'converted' || notMade(replay).length) {
         row.dataset.problem = '';

@@ -3,7 +3,7 @@
 // are in so far, so that the page stays responsive however many there are. Entries are marked
 // as made on Unix, regular files of mode 644: with the UTF-8 flag that the zip library sets,
 // Info-ZIP's unzip, like every other reader, then shows the names as they are.
-import { Zip, ZipPassThrough, deflateSync } from './fflate.js';
+import { Zip, ZipPassThrough, deflateSync } from './node_modules/fflate/esm/browser.js';
 
 const MADE_ON_UNIX = 3;
 const REGULAR_FILE_644 = 0o100644 << 16;
@@ -19,7 +19,10 @@ const PROGRESS_FILES = 100;
 function deflatedEntry(path) {
     const file = new ZipPassThrough(path);
     file.compression = DEFLATED;
-    file.process = (chunk, final) => file.ondata(null, deflateSync(chunk, { level: LEVEL }), final);
+    // The library's own hook for an entry's bytes, protected in its types.
+    /** @type {{ process: (chunk: Uint8Array, final: boolean) => void }} */ (
+        /** @type {unknown} */ (file)
+    ).process = (chunk, final) => file.ondata(null, deflateSync(chunk, { level: LEVEL }), final);
     file.os = MADE_ON_UNIX;
     file.attrs = REGULAR_FILE_644;
     return file;

@@ -3,6 +3,7 @@
 
 #include "convert_replay.h"
 #include "deck_file_name.h"
+#include "unpack_failure.h"
 
 static const UINT DROP_COUNT_QUERY = 0xFFFFFFFF;
 // 253 characters and a terminator, so that the deck suffix still fits the ReplayPath.
@@ -21,7 +22,7 @@ void HandleDrop(HDROP drop) {
         if (DragQueryFileA(drop, index, path, DROP_NAME_CCH) == 0) {
             break;
         }
-        ConvertReplayFile(path);
+        ConvertReplayFile(path, ShowUnpackFailure);
     }
     DragFinish(drop);
 }

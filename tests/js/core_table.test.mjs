@@ -50,7 +50,7 @@ for (const limit of [COMMAND_MAX_BODY_SIZE, 1000, NO_BODY_LIMIT]) {
                     result.message,
                 );
                 for (const deck of result.decks) {
-                    assert.equal(deck.state, 'made');
+                    assert.equal(deck.state, 'written');
                     assert.equal(deck.message, null);
                 }
                 assert.deepEqual(

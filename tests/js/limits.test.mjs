@@ -152,7 +152,7 @@ test('a deck whose text gets no memory is write-failed, and says which', async (
             assert.equal(result.outcome, outcome);
             assert.equal(result.message, typeof message === 'string' ? message : message(result));
             const [made, unmade] = result.decks;
-            assert.deepEqual([made.number, made.state, made.message], [1, 'made', null]);
+            assert.deepEqual([made.number, made.state, made.message], [1, 'written', null]);
             assert.deepEqual(Buffer.from(made.text), firstDeck);
             assert.deepEqual(
                 [unmade.number, unmade.state, unmade.message, unmade.text],

@@ -57,9 +57,9 @@ std::string Report(const char* path, uint32_t maxBodySize) {
     FreeLoadBuffer(loadBuffer);
     std::string json = "{\"file\":" + JsonString(path) + ",\"outcome\":\"" +
                        ReplayOutcomeWord(report.outcome) +
-                       "\",\"declaredBodyBytes\":" + std::to_string(report.declaredBodySize) +
-                       ",\"unpackedBodyBytes\":" + std::to_string(report.producedBodySize) +
-                       ",\"declaredDecks\":" + std::to_string(report.declaredDeckCount) +
+                       "\",\"declaredBodyBytes\":" + std::to_string(report.declaredBodyBytes) +
+                       ",\"unpackedBodyBytes\":" + std::to_string(report.unpackedBodyBytes) +
+                       ",\"declaredDecks\":" + std::to_string(report.declaredDecks) +
                        ",\"tooLarge\":\"" + TooLargeReasonWord(report.tooLarge) + "\",\"decks\":[";
     for (uint32_t i = 0; i < report.deckCount; i++) {
         const DeckRecord& record = report.decks[i];

@@ -81,7 +81,7 @@ for (const bytes of inputs) {
     const decks: Deck[] = result.decks;
     for (const deck of decks) {
         const codes: Uint32Array[] = [deck.main, deck.extra];
-        if (deck.state === 'made') {
+        if (deck.state === 'written') {
             const text: Uint8Array = deck.text;
             const name: string = deckFileName('final.rep', deck.number);
             const none: null = deck.message;

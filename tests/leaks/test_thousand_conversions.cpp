@@ -1,5 +1,6 @@
 // A thousand conversions of good and bad replays leave no descriptor open; run under
 // valgrind or LeakSanitizer, they leak nothing either.
+#include "dialog_conversion.h"
 #include "replay_builder.h"
 #include "scratch_dir.h"
 

@@ -334,6 +334,7 @@ class JavaScriptPackageTest(unittest.TestCase):
         "README.md",
         "browser.js",
         "converter.js",
+        "core_constants.js",
         "node.js",
         "package.json",
         "pelmora-ts5.0.d.ts",
@@ -479,15 +480,16 @@ class PageZipTest(unittest.TestCase):
         self.names = self.archive.namelist()
 
     def test_the_service_worker_keeps_every_other_file_of_the_zip(self):
-        worker = self.archive.read("service_worker.js").decode()
-        listed = re.search(r"^const FILES = \[(.*)\];$", worker, re.M)
-        self.assertTrue(listed, worker[:500])
+        # Its version and its files come from the module the build writes beside it.
+        files = self.archive.read("page_files.js").decode()
+        listed = re.search(r"files: \[(.*)\] };$", files, re.M)
+        self.assertTrue(listed, files[:500])
         kept = re.findall(r"'([^']*)'", listed.group(1))
-        self.assertEqual(kept[0], "./")
-        self.assertEqual(
-            sorted(kept[1:]), sorted(n for n in self.names if n != "service_worker.js")
-        )
-        self.assertRegex(worker, r"(?m)^const VERSION = '[0-9a-f]{16}';$")
+        own = {"service_worker.js", "page_files.js"}
+        self.assertEqual(sorted(kept), sorted(n for n in self.names if n not in own))
+        self.assertRegex(files, r"(?m)^self.pageFiles = \{ version: '[0-9a-f]{16}', ")
+        worker = self.archive.read("service_worker.js").decode()
+        self.assertIn("importScripts('./page_files.js');", worker)
 
     def test_the_manifest_names_its_icons_at_their_sizes(self):
         manifest = json.loads(self.archive.read("manifest.webmanifest"))

@@ -44,8 +44,8 @@ return Array.from(document.querySelectorAll('#replays .replay'), (row) => ({
     state: row.dataset.state,
     label: row.querySelector('.state').textContent,
     message: Array.from(row.querySelectorAll('.message'), (m) => m.textContent).join(' '),
-    declaredBodySize: row.dataset.declaredBodySize,
-    producedBodySize: row.dataset.producedBodySize,
+    declaredBodyBytes: row.dataset.declaredBodyBytes,
+    unpackedBodyBytes: row.dataset.unpackedBodyBytes,
     lang: row.lang,
     decks: Array.from(row.querySelectorAll('.deck'), (deck) => ({
         number: Number(deck.dataset.deck),

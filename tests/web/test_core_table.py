@@ -75,8 +75,8 @@ class CoreTableTest(PageTestCase):
             with self.subTest(fixture=row["path"]):
                 expected_files = deck_files_beside(copies[report["file"]])
                 self.assertEqual(row["state"], report["outcome"])
-                self.assertEqual(row["declaredBodySize"], str(report["declaredBodySize"]))
-                self.assertEqual(row["producedBodySize"], str(report["producedBodySize"]))
+                self.assertEqual(row["declaredBodyBytes"], str(report["declaredBodyBytes"]))
+                self.assertEqual(row["unpackedBodyBytes"], str(report["unpackedBodyBytes"]))
                 self.assertEqual(
                     [(d["main"], d["extra"]) for d in row["decks"]],
                     [(d["main"], d["extra"]) for d in report["decks"]],
@@ -104,7 +104,7 @@ class CoreTableTest(PageTestCase):
                 ("body-size-4-GiB.rep", "4294967295"),
                 ("body-size-0x80000000.rep", "2147483648"),
             ]:
-                self.assertEqual(rows[path]["declaredBodySize"], size)
+                self.assertEqual(rows[path]["declaredBodyBytes"], size)
             self.assertEqual(rows["body-size-0x80000000.rep"]["state"], "too-large")
             self.assertIn(
                 "body of 2147483648 bytes is over the page's limit of 256 MiB",

@@ -1172,10 +1172,10 @@ class UpdateTest(PageTestCase):
             "the service worker",
         )
         [self.old] = driver.execute_async_script(OWN_CACHES_SCRIPT)
-        worker = self.page_dir / "service_worker.js"
-        worker.write_text(
-            worker.read_text(encoding="utf-8").replace(
-                f"const VERSION = '{self.old}';", f"const VERSION = '{self.old}-next';"
+        files = self.page_dir / "page_files.js"
+        files.write_text(
+            files.read_text(encoding="utf-8").replace(
+                f"version: '{self.old}',", f"version: '{self.old}-next',"
             ),
             encoding="utf-8",
         )
@@ -1369,7 +1369,7 @@ class MemoryTest(PageTestCase):
         self.assertIn(
             f"more memory than the page's budget of {budget // MIB} MiB", rows[2]["message"]
         )
-        self.assertGreater(int(rows[2]["declaredBodySize"]), budget // 7)
+        self.assertGreater(int(rows[2]["declaredBodyBytes"]), budget // 7)
 
     def test_large_files_are_read_within_the_budget(self):
         budget = int(
@@ -1456,7 +1456,7 @@ class HeadersTest(PageTestCase):
             ("convert_worker.js", "text/javascript"),
             ("service_worker.js", "text/javascript"),
             ("pelmora.wasm", "application/wasm"),
-            ("fflate.js", "text/javascript"),
+            ("node_modules/fflate/esm/browser.js", "text/javascript"),
             ("manifest.webmanifest", "application/manifest+json"),
             ("pelmora-512.png", "image/png"),
         ]:

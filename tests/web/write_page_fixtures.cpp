@@ -171,9 +171,9 @@ std::string NativeReport(const std::string& file, const std::vector<uint8_t>& by
     uint8_t* body = ReadReplay(loadBuffer.data(), uint32_t(bytes.size()), PAGE_BODY_LIMIT, &report);
     std::string json =
         "{\"file\": \"" + file + "\", \"outcome\": \"" + ReplayOutcomeWord(report.outcome) +
-        "\", \"declaredBodySize\": " + std::to_string(report.declaredBodySize) +
-        ", \"producedBodySize\": " + std::to_string(report.producedBodySize) +
-        ", \"declaredDeckCount\": " + std::to_string(report.declaredDeckCount) + ", \"decks\": [";
+        "\", \"declaredBodyBytes\": " + std::to_string(report.declaredBodyBytes) +
+        ", \"unpackedBodyBytes\": " + std::to_string(report.unpackedBodyBytes) +
+        ", \"declaredDecks\": " + std::to_string(report.declaredDecks) + ", \"decks\": [";
     for (uint32_t i = 0; i < report.deckCount; i++) {
         json += std::string(i ? ", " : "") +
                 "{\"main\": " + std::to_string(report.decks[i].mainCount) +

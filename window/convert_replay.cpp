@@ -6,12 +6,11 @@
 #include "load_buffer.h"
 #include "replay_report.h"
 #include "task_memory.h"
-#include "unpack_failure.h"
 #include "whole_file.h"
 
 #include <string.h>
 
-void ConvertReplayFile(char* path) {
+void ConvertReplayFile(char* path, ShowFailureProc* showUnpackFailure) {
     size_t pathLength = strnlen(path, REPLAY_PATH_SIZE);
     if (pathLength + DECK_SUFFIX_LENGTH >= REPLAY_PATH_SIZE) {
         return;
@@ -27,7 +26,7 @@ void ConvertReplayFile(char* path) {
     // Shown after the unpacking and before the first deck file: the decks that could be read
     // are written once the box is dismissed.
     if (IsUnpackFailure(report.outcome)) {
-        ShowUnpackFailure();
+        showUnpackFailure();
     }
     if (body) {
         WriteDeckSuffix(path + pathLength, 1);

@@ -1,47 +1,31 @@
 // The converter over one instance of the WebAssembly core: the checks of its arguments, a
 // replay's bytes copied into the core's memory, and the core's report copied out of it; and,
 // for a caller that keeps a budget, what a replay may take and what the core holds.
+import {
+    BLOCK,
+    DEFAULT_MAX_DECK_SIZE,
+    DEFAULT_PACKAGE_MAX_BODY_SIZE,
+    DEFAULT_PACKAGE_MAX_MEMORY,
+    MAX_DECK_RECORDS,
+    NO_BODY_LIMIT,
+    OUTCOME,
+    OUTCOME_WORDS,
+    RECORD,
+    REPLAY_HEADER_SIZE,
+    REPORT,
+    TOO_LARGE_WORDS,
+} from './core_constants.js';
 import createPelmoraWasm from './pelmora.js';
 import { replayMessage, UNMADE_DECK_MESSAGE } from './replay_messages.js';
 
 const MIB = 1024 * 1024;
-const NO_BODY_LIMIT = 0xffffffff;
 const WASM_PAGE_SIZE = 64 * 1024;
 // The memory the core is linked for (CMakeLists.txt here): it starts at the one and may be capped
 // anywhere up to the other.
 const INITIAL_MEMORY = 16 * MIB;
 const MAXIMUM_MEMORY = 2048 * MIB;
-// The package's converter, unless told otherwise: room for a body at the core's default limit,
-// its decoder and its texts, so that no replay takes a server's process past 512 MiB. Kept here,
-// as the memory is made before the core that could tell it.
-const PACKAGE_MAX_MEMORY = 256 * MIB;
 // A file's size goes into the core as 32 bits.
 const MAX_FILE_SIZE = 0xffffffff;
-const MAX_DECK_RECORDS = 4;
-
-// The outcomes the converter decides on itself, by their numbers in convert/replay_outcome.h.
-const CONVERTED = 0;
-const TOO_LARGE = 4;
-const WRITE_FAILED = 6;
-
-const HEADER_SIZE = 32;
-
-// The words of the block PelmoraReadReplay gives (wasm_entry.cpp): the core's ReplayReport
-// (its outcome, sizes, counts and deck records), then the body and each deck's text.
-const REPORT = {
-    outcome: 0,
-    declaredBodySize: 1,
-    producedBodySize: 2,
-    declaredDeckCount: 3,
-    deckCount: 4,
-    tooLarge: 5,
-    decks: 6,
-};
-const RECORD = { mainCount: 0, mainCodes: 1, extraCount: 2, extraCodes: 3, words: 4 };
-const BODY = REPORT.decks + MAX_DECK_RECORDS * RECORD.words;
-const TEXTS = BODY + 1;
-const TEXT_LENGTHS = TEXTS + MAX_DECK_RECORDS;
-const BLOCK_WORDS = TEXT_LENGTHS + MAX_DECK_RECORDS;
 
 // The built-in getters read a value's internal slots, whatever realm made it (a worker's, a vm
 // context's) and whatever properties it fakes.
@@ -141,10 +125,14 @@ export function checkByteCount(value, low, high, what) {
     return value;
 }
 
+// The options readReplay and createConverter take, by name.
+export const READ_OPTIONS = /** @type {const} */ (['maxBodySize', 'maxDeckSize']);
+export const CONVERTER_OPTIONS = /** @type {const} */ (['maxMemory', 'wasm']);
+
 // readReplay's options, checked: those given, as given.
 export function checkReadOptions(options, where) {
-    const checked = checkOptions(options, ['maxBodySize', 'maxDeckSize'], where);
-    for (const name of ['maxBodySize', 'maxDeckSize']) {
+    const checked = checkOptions(options, READ_OPTIONS, where);
+    for (const name of READ_OPTIONS) {
         if (checked[name] !== undefined) {
             checkByteCount(checked[name], 0, NO_BODY_LIMIT, `${where}: ${name}`);
         }
@@ -172,7 +160,7 @@ function copyDecks(heap, words, writeFailed) {
     const decks = [];
     for (let i = 0; i < words[REPORT.deckCount]; i++) {
         const record = REPORT.decks + i * RECORD.words;
-        const textAt = words[TEXTS + i];
+        const textAt = words[BLOCK.texts + i];
         const made = textAt !== 0;
         decks.push({
             number: i + 1,
@@ -186,8 +174,8 @@ function copyDecks(heap, words, writeFailed) {
                 words[record + RECORD.extraCodes],
                 words[record + RECORD.extraCount],
             ),
-            text: made ? heap.slice(textAt, textAt + words[TEXT_LENGTHS + i]) : null,
-            state: made ? 'made' : writeFailed,
+            text: made ? heap.slice(textAt, textAt + words[BLOCK.textLengths + i]) : null,
+            state: made ? 'written' : writeFailed,
             message: made ? null : UNMADE_DECK_MESSAGE,
         });
     }
@@ -195,13 +183,10 @@ function copyDecks(heap, words, writeFailed) {
 }
 
 function makeConverter(core) {
-    const wordOf = (outcome) => core.UTF8ToString(core._PelmoraOutcomeWord(outcome));
-    const reasonOf = (reason) => core.UTF8ToString(core._PelmoraTooLargeWord(reason));
-    const defaultMaxDeckSize = core._PelmoraDefaultMaxDeckSize();
-    const defaultMaxBodySize = core._PelmoraDefaultMaxBodySize();
-    const outcomeWords = [];
-    const tooLarge = wordOf(TOO_LARGE);
-    const writeFailed = wordOf(WRITE_FAILED);
+    const defaultMaxDeckSize = DEFAULT_MAX_DECK_SIZE;
+    const defaultMaxBodySize = DEFAULT_PACKAGE_MAX_BODY_SIZE;
+    const tooLarge = OUTCOME_WORDS[OUTCOME.TOO_LARGE];
+    const writeFailed = OUTCOME_WORDS[OUTCOME.WRITE_FAILED];
 
     // No load buffer (or not even the report's block) for the file: nothing of it was read.
     function fileTooLarge(fileSize) {
@@ -210,7 +195,7 @@ function makeConverter(core) {
             declaredBodyBytes: null,
             unpackedBodyBytes: null,
             declaredDecks: null,
-            decks: [],
+            decks: /** @type {never[]} */ ([]),
             tooLarge: 'file-memory',
             message: replayMessage({ outcome: tooLarge, fileSize }),
         };
@@ -220,15 +205,15 @@ function makeConverter(core) {
         const decks = copyDecks(core.HEAPU8, words, writeFailed);
         const unmade = decks.filter((deck) => deck.text === null).map((deck) => deck.number);
         const read = words[REPORT.outcome];
-        const outcome = read === CONVERTED && unmade.length ? WRITE_FAILED : read;
-        const reason = reasonOf(words[REPORT.tooLarge]);
+        const outcome = read === OUTCOME.CONVERTED && unmade.length ? OUTCOME.WRITE_FAILED : read;
+        const reason = TOO_LARGE_WORDS[words[REPORT.tooLarge]];
         const result = {
-            outcome: (outcomeWords[outcome] ??= wordOf(outcome)),
-            declaredBodyBytes: words[REPORT.declaredBodySize],
-            unpackedBodyBytes: words[REPORT.producedBodySize],
-            declaredDecks: words[REPORT.declaredDeckCount],
+            outcome: OUTCOME_WORDS[outcome],
+            declaredBodyBytes: words[REPORT.declaredBodyBytes],
+            unpackedBodyBytes: words[REPORT.unpackedBodyBytes],
+            declaredDecks: words[REPORT.declaredDecks],
             decks,
-            tooLarge: outcome === TOO_LARGE ? reason : null,
+            tooLarge: outcome === OUTCOME.TOO_LARGE ? reason : null,
             message: null,
         };
         result.message = replayMessage({ ...result, deckCount: decks.length, ...limits, unmade });
@@ -267,7 +252,7 @@ function makeConverter(core) {
             return fileTooLarge(bytes.length);
         }
         try {
-            return copyReport(new Uint32Array(core.HEAPU8.buffer, at, BLOCK_WORDS).slice(), limits);
+            return copyReport(new Uint32Array(core.HEAPU8.buffer, at, BLOCK.words).slice(), limits);
         } finally {
             core._PelmoraFreeReplay(at);
         }
@@ -275,7 +260,7 @@ function makeConverter(core) {
 
     // The core reads a file's header in its scratch, before any buffer of the file's size.
     function withHeader(bytes) {
-        core.HEAPU8.set(bytes.subarray(0, HEADER_SIZE), core._PelmoraHeaderScratch());
+        core.HEAPU8.set(bytes.subarray(0, REPLAY_HEADER_SIZE), core._PelmoraHeaderScratch());
         return Math.min(bytes.length, MAX_FILE_SIZE);
     }
 
@@ -286,8 +271,8 @@ function makeConverter(core) {
         return core._PelmoraReplayNeed(withHeader(bytes), maxBodySize);
     }
 
-    function declaredBodySize(bytes) {
-        replayArguments(bytes, undefined, 'declaredBodySize');
+    function declaredBodyBytes(bytes) {
+        replayArguments(bytes, undefined, 'declaredBodyBytes');
         return core._PelmoraDeclaredBodySize(withHeader(bytes)) >>> 0;
     }
 
@@ -304,7 +289,7 @@ function makeConverter(core) {
     return Object.freeze({
         readReplay,
         replayNeed,
-        declaredBodySize,
+        declaredBodyBytes,
         memoryBytes,
         defaultMaxDeckSize,
         testOnlyBytesInUse,
@@ -408,11 +393,7 @@ export async function instantiateOptions({ file, source }, where) {
 // given `wasmSource(wasm)`'s options besides: `instantiateOptions`'s, or none, for the glue's
 // own way of loading the wasm from beside itself.
 export async function startCore(options, wasmSource, where = 'createConverter') {
-    const { maxMemory = MAXIMUM_MEMORY, wasm } = checkOptions(
-        options,
-        ['maxMemory', 'wasm'],
-        where,
-    );
+    const { maxMemory = MAXIMUM_MEMORY, wasm } = checkOptions(options, CONVERTER_OPTIONS, where);
     checkByteCount(maxMemory, INITIAL_MEMORY, MAXIMUM_MEMORY, `${where}: maxMemory`);
     const wasmMemory = new WebAssembly.Memory({
         initial: INITIAL_MEMORY / WASM_PAGE_SIZE,
@@ -423,11 +404,11 @@ export async function startCore(options, wasmSource, where = 'createConverter') 
     return makeConverter(core);
 }
 
-// The converter as the package gives it, its memory capped at PACKAGE_MAX_MEMORY unless the
+// The converter as the package gives it, its memory capped at the package's default unless the
 // options say otherwise: reading replays, and the tests' count.
 export async function startConverter(options, wasmSource, where = 'createConverter') {
     const checked = checkOptions(options, ['maxMemory', 'wasm'], where);
-    const { maxMemory = PACKAGE_MAX_MEMORY } = checked;
+    const { maxMemory = DEFAULT_PACKAGE_MAX_MEMORY } = checked;
     const { readReplay, testOnlyBytesInUse } = await startCore(
         { ...checked, maxMemory },
         wasmSource,

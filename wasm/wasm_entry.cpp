@@ -4,6 +4,7 @@
 #include "deck_text.h"
 #include "little_endian.h"
 #include "load_buffer.h"
+#include "package_replay.h"
 #include "replay_report.h"
 #include "replay_worst_case.h"
 #include "task_memory.h"
@@ -11,31 +12,10 @@
 #include <emscripten/emscripten.h>
 
 #include <malloc.h>
-#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 
-// converter.js reads this block as 32-bit words, the report's among them: the static_asserts
-// hold the layout to the offsets it uses.
-struct PackageReplay {
-    ReplayReport report;
-    uint8_t* body;                 // what the deck records point into, or null
-    char* texts[MAX_DECK_RECORDS]; // null where the deck's text could not be built
-    uint32_t textLengths[MAX_DECK_RECORDS];
-};
-
 static_assert(sizeof(void*) == 4, "converter.js reads pointers as 32-bit words");
-static_assert(REPLAY_CONVERTED == 0 && REPLAY_TOO_LARGE == 4 && REPLAY_WRITE_FAILED == 6,
-              "the outcomes converter.js decides on, by their numbers");
-static_assert(offsetof(ReplayReport, outcome) == 0 && offsetof(ReplayReport, deckCount) == 16 &&
-                  offsetof(ReplayReport, tooLarge) == 20 && offsetof(ReplayReport, decks) == 24,
-              "the report's words as converter.js reads them");
-static_assert(sizeof(DeckRecord) == 16 && offsetof(DeckRecord, mainCodes) == 4 &&
-                  offsetof(DeckRecord, extraCount) == 8 && offsetof(DeckRecord, extraCodes) == 12,
-              "a deck record's words as converter.js reads them");
-static_assert(offsetof(PackageReplay, body) == 88 && offsetof(PackageReplay, texts) == 92 &&
-                  offsetof(PackageReplay, textLengths) == 108 && sizeof(PackageReplay) == 124,
-              "the block's words as converter.js reads them");
 
 // The first bytes of a file, copied here so that its header can be read before any buffer
 // of the file's size is taken.
@@ -76,14 +56,6 @@ EMSCRIPTEN_KEEPALIVE uint8_t* PelmoraNewLoadBuffer(uint32_t fileSize) {
     return NewLoadBuffer(fileSize);
 }
 
-EMSCRIPTEN_KEEPALIVE double PelmoraDefaultMaxDeckSize(void) {
-    return double(DEFAULT_MAX_DECK_TEXT_SIZE);
-}
-
-EMSCRIPTEN_KEEPALIVE double PelmoraDefaultMaxBodySize(void) {
-    return double(DEFAULT_PACKAGE_MAX_BODY_SIZE);
-}
-
 // Reads the replay of `length` bytes in `loadBuffer` under `maxBodySize` and `maxDeckSize`,
 // builds its decks' texts, and gives the load buffer back. Null when the block itself cannot
 // be had.
@@ -113,14 +85,6 @@ EMSCRIPTEN_KEEPALIVE void PelmoraFreeReplay(PackageReplay* replay) {
         TaskFree(replay->body);
     }
     free(replay);
-}
-
-EMSCRIPTEN_KEEPALIVE const char* PelmoraOutcomeWord(uint32_t outcome) {
-    return ReplayOutcomeWord(ReplayOutcome(outcome));
-}
-
-EMSCRIPTEN_KEEPALIVE const char* PelmoraTooLargeWord(uint32_t reason) {
-    return TooLargeReasonWord(TooLargeReason(reason));
 }
 
 // For the package's tests alone: the bytes the allocator has handed out and not had back.

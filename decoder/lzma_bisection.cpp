@@ -14,9 +14,12 @@ int CountGoodBytesByBisection(int result, unsigned char* dest, size_t produced, 
     if (result == LZMA_UNCOMPRESS_OK || result == LZMA_UNCOMPRESS_MEM_ERROR) {
         return result;
     }
+    // A decoding that ran out of input stops at its last good byte, as liblzma's does at
+    // corrupt data: a first try one byte further settles the count, where halving alone would
+    // take log2(destLen) tries.
     size_t bad = destLen;
+    size_t room = good + 1;
     while (bad - good > 1) {
-        size_t room = good + (bad - good) / 2;
         size_t tried = room;
         size_t consumed = srcLen;
         int tryResult =
@@ -33,6 +36,7 @@ int CountGoodBytesByBisection(int result, unsigned char* dest, size_t produced, 
             good = tried;
             break;
         }
+        room = good + (bad - good) / 2;
     }
     *goodLen = good;
     return result;

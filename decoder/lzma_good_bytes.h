@@ -19,7 +19,8 @@ size_t LzmaUncompressGoodMemory(const unsigned char* props, size_t destLen);
 
 // The result and the good bytes of a decoding into `destLen` bytes that gave `result` having
 // produced `produced`: after a failure, found by decoding again into sizes that close in on
-// the count, about log2(destLen) more decodings, each rewriting the same bytes from the start
+// the count, from one byte past `produced` (one more decoding when the failed one stopped at
+// its last good byte) to about log2(destLen) more, each rewriting the same bytes from the start
 // of `dest`. Gives `result`, or LZMA_UNCOMPRESS_MEM_ERROR when a try got no memory, the count
 // in `*goodLen` then being what is known so far.
 int CountGoodBytesByBisection(int result, unsigned char* dest, size_t produced, size_t destLen,

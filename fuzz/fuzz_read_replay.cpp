@@ -1,11 +1,10 @@
 // libFuzzer target: any bytes as a replay, read in memory by ReadReplay under a 1 MiB body limit
 // as the command and the package read one; the report held to its own rules, each deck text to
-// its record, the body to the decoder's good bytes, and the SDK decoder's count to the bisection.
+// its record, and the SDK decoder's count and bytes to the bisection's.
 #include "deck_folder_check.h"
 #include "deck_text.h"
 #include "little_endian.h"
 #include "load_buffer.h"
-#include "lzma_good_bytes.h"
 #include "lzma_memory.h"
 #include "lzma_uncompress.h"
 #include "replay_report.h"
@@ -22,9 +21,9 @@ enum : uint32_t {
     // Under what the decks of a 1 MiB body can take, so that the deck limit is reached.
     FUZZ_MAX_DECK_TEXT_SIZE = 64 * 1024,
     // Tables up to lc + lp = 4, as liblzma takes them. A failure inside the SDK decoder's first
-    // step costs it a copy of its table for each halving, and the bisection a fresh table for
-    // each of its tries: at lc + lp = 11 (3 MiB), 50 bytes take 75 ms here. Larger tables are
-    // read by fuzz_convert_replay, at its own pace.
+    // step costs it a fresh table for each halving, and each decoding of the check one more: at
+    // lc + lp = 11 (3 MiB), 50 bytes take tens of milliseconds here. Larger tables are read by
+    // fuzz_convert_replay, at its own pace.
     FUZZ_MAX_TABLE_SIZE = 32 * 1024,
 };
 
@@ -97,10 +96,22 @@ static int DeckTextsHoldTheRecords(const ReplayReport& report) {
     return 1;
 }
 
-// Under the SDK's decoder, its good bytes decoded again apart from the reader, into the room the
-// reader gave it (the body's size, or the probe's over the limit): the reader's body holds them,
-// and the one decoding gives the result, the count and the bytes that LzmaUncompress and the
-// bisection give. Under liblzma the reader's count is the bisection's own, so nothing is redone.
+// One decoding by LzmaUncompress into `room` bytes: its result, and its bytes' count in
+// `*produced`.
+static int DecodeInto(uint8_t* dest, size_t room, const uint8_t* src, size_t srcLen,
+                      const uint8_t* props, size_t* produced) {
+    *produced = room;
+    size_t consumed = srcLen;
+    return LzmaUncompress(dest, produced, src, &consumed, props, LZMA_UNCOMPRESS_PROPS_SIZE);
+}
+
+// Under the SDK's decoder, the reader's count held to where the bisection over LzmaUncompress
+// stops, in the room the reader gave the decoder (the body's size, or the probe's over the
+// limit): at a count that a decoding fills, with a byte more that a decoding does not fill
+// (it fails, or ends at an end marker). The bisection's halving in between is held against
+// the reader's decoder by tests/test_good_bytes.cpp. The body holds the bytes of the decoding
+// that fills the count, and is whole exactly when the one past it succeeds. Under liblzma the
+// reader's count is the bisection's own, so nothing is redone.
 static int BodyIsTheGoodBytes(const uint8_t* data, size_t size, const ReplayReport& report,
                               const uint8_t* body) {
     if (!GOOD_BYTES_IN_ONE_DECODING || !body || size < REPLAY_HEADER_SIZE) {
@@ -112,38 +123,33 @@ static int BodyIsTheGoodBytes(const uint8_t* data, size_t size, const ReplayRepo
     if (room > FUZZ_MAX_BODY_SIZE) {
         room = room < BODY_PROBE_SIZE ? room : BODY_PROBE_SIZE;
     }
+    size_t good = report.unpackedBodyBytes;
+    size_t past = good < room ? good + 1 : room;
     const uint8_t* src = data + REPLAY_HEADER_SIZE;
     size_t srcLen = size - REPLAY_HEADER_SIZE;
-    uint8_t* good = static_cast<uint8_t*>(malloc(room + 1));
-    uint8_t* bisected = static_cast<uint8_t*>(malloc(room + 1));
-    int same = 1;
-    size_t unpackedBodyBytes = 0;
-    int result = LZMA_UNCOMPRESS_MEM_ERROR;
-    if (good && bisected) {
-        result = LzmaUncompressGood(good, room, src, srcLen, header.lzmaProps, &unpackedBodyBytes);
+    uint8_t* decoded = static_cast<uint8_t*>(malloc(past + 1));
+    if (!decoded) {
+        return 1;
     }
-    if (result != LZMA_UNCOMPRESS_MEM_ERROR && (unpackedBodyBytes != report.unpackedBodyBytes ||
-                                                memcmp(good, body, unpackedBodyBytes) != 0)) {
-        same = Fail("the body is not the decoder's good bytes", report);
+    size_t pastLen;
+    int result = DecodeInto(decoded, past, src, srcLen, header.lzmaProps, &pastLen);
+    // The bisection starts from a count of 0, which needs no decoding: an empty output is
+    // always filled, though the decoder reads the stream's first bytes before it stops.
+    size_t filled = 0;
+    int fills = good ? DecodeInto(decoded, good, src, srcLen, header.lzmaProps, &filled)
+                     : LZMA_UNCOMPRESS_OK;
+    int whole = report.outcome == REPLAY_CONVERTED || report.outcome == REPLAY_SHORT_BODY;
+    int succeeds = result == LZMA_UNCOMPRESS_OK;
+    int same = result == LZMA_UNCOMPRESS_MEM_ERROR || fills == LZMA_UNCOMPRESS_MEM_ERROR ||
+               (fills == LZMA_UNCOMPRESS_OK && filled == good && (!succeeds || pastLen == good) &&
+                whole == succeeds && memcmp(decoded, body, good) == 0);
+    if (!same) {
+        fprintf(stderr,
+                "the reader: %s, %zu good bytes; LzmaUncompress into them: result %d, %zu; "
+                "into %zu: result %d, %zu\n",
+                whole ? "whole" : "not whole", good, fills, filled, past, result, pastLen);
     }
-    if (same && result != LZMA_UNCOMPRESS_MEM_ERROR) {
-        size_t produced = room;
-        size_t consumed = srcLen;
-        int expected = LzmaUncompress(bisected, &produced, src, &consumed, header.lzmaProps,
-                                      LZMA_UNCOMPRESS_PROPS_SIZE);
-        size_t expectedLen;
-        expected = CountGoodBytesByBisection(expected, bisected, produced, room, src, srcLen,
-                                             header.lzmaProps, &expectedLen);
-        if (expected != LZMA_UNCOMPRESS_MEM_ERROR &&
-            (result != expected || unpackedBodyBytes != expectedLen ||
-             memcmp(good, bisected, unpackedBodyBytes) != 0)) {
-            fprintf(stderr, "one decoding: result %d, %zu good bytes; the bisection: %d, %zu\n",
-                    result, unpackedBodyBytes, expected, expectedLen);
-            same = 0;
-        }
-    }
-    free(bisected);
-    free(good);
+    free(decoded);
     return same;
 }
 

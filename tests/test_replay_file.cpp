@@ -128,30 +128,40 @@ TEST(UnpackReplayBody, ReportsAFailureWithTheGoodBytesWithoutShowingIt) {
     }
 }
 
+// The bisection's tries: one byte past what the decoding produced, then at most 32 halvings of
+// a 4 GiB body; a decoding that stopped at its last good byte (as one that ran out of input
+// does) is settled by the first try.
 TEST(UnpackReplayBody, AfterAFailureCountsTheGoodBytesThatTheDecoderUnderreports) {
     std::vector<uint8_t> buffer = LoadBuffer(std::vector<uint8_t>(64, 0));
     for (uint32_t bodySize : {1u, 2u, 1000u, 0xFFFFFFFFu}) {
         for (size_t good : {size_t(0), size_t(1), size_t(421), size_t(bodySize) - 1}) {
-            if (good >= bodySize || good > 5000) {
-                continue;
+            for (int underreported : {1, 0}) {
+                if (good >= bodySize || good > 5000) {
+                    continue;
+                }
+                SCOPED_TRACE(testing::Message() << bodySize << " declared, " << good << " good, "
+                                                << (underreported ? "0" : "all") << " reported");
+                StoreWord32(&buffer[16], bodySize);
+                goodBytes = good;
+                answer = LZMA_UNCOMPRESS_DATA_ERROR;
+                producedAnswer = underreported ? 0 : good;
+                calls = 0;
+                ReplayHeader header;
+                UnpackedBody unpacked = UnpackReplayBody(buffer.data(), 64, NO_BODY_LIMIT, &header);
+                if (bodySize == 0xFFFFFFFFu && !unpacked.body) {
+                    continue; // no 4 GiB to be had here
+                }
+                ASSERT_NE(unpacked.body, nullptr);
+                TaskFree(unpacked.body);
+                EXPECT_EQ(unpacked.whole, 0);
+                EXPECT_EQ(unpacked.unpackedBodyBytes, good);
+                EXPECT_EQ(LoadWord32(header.bodySize), good);
+                if (underreported) {
+                    EXPECT_LE(calls, 34);
+                } else {
+                    EXPECT_EQ(calls, good + 1 < bodySize ? 2 : 1);
+                }
             }
-            SCOPED_TRACE(testing::Message() << bodySize << " declared, " << good << " good");
-            StoreWord32(&buffer[16], bodySize);
-            goodBytes = good;
-            answer = LZMA_UNCOMPRESS_DATA_ERROR;
-            producedAnswer = 0;
-            calls = 0;
-            ReplayHeader header;
-            UnpackedBody unpacked = UnpackReplayBody(buffer.data(), 64, NO_BODY_LIMIT, &header);
-            if (bodySize == 0xFFFFFFFFu && !unpacked.body) {
-                continue; // no 4 GiB to be had here
-            }
-            ASSERT_NE(unpacked.body, nullptr);
-            TaskFree(unpacked.body);
-            EXPECT_EQ(unpacked.whole, 0);
-            EXPECT_EQ(unpacked.unpackedBodyBytes, good);
-            EXPECT_EQ(LoadWord32(header.bodySize), good);
-            EXPECT_LE(calls, 33);
         }
     }
 }

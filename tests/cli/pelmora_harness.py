@@ -4,7 +4,7 @@ left on disk.
 
 The build passes the programs' paths in PELMORA and MAKE_REPLAY, and the version header's in
 VERSION_HEADER. It runs each test method, and each row of a method's table, as a test of its
-own: main() lists them, and PELMORA_ROW names the one row of the table to run.
+own (ctest_rows, whose table, rows_to_run and main the tests take from here).
 """
 import os
 import random
@@ -12,9 +12,15 @@ import re
 import shutil
 import socket
 import subprocess
-import sys
 import tempfile
 import unittest
+
+import ctest_rows
+
+# The tests take the listing and the tables' rows from here with the rest of the harness.
+main = ctest_rows.main
+rows_to_run = ctest_rows.rows_to_run
+table = ctest_rows.table
 
 PELMORA = os.environ["PELMORA"]
 MAKE_REPLAY = os.environ["MAKE_REPLAY"]
@@ -26,46 +32,6 @@ SUMMARY = re.compile(
     r"(; removed (\d+) temporary files that ended runs left)?$"
 )
 TEMP_FILE = re.compile(rb"^\.pelmora-.*\.ydk$")
-ONLY_ROW = os.environ.get("PELMORA_ROW") or None
-
-
-def row_key(name):
-    """A row's name as a test's: lower case letters, digits and underscores."""
-    return re.sub(r"[^a-z0-9]+", "_", name.lower()).strip("_")
-
-
-def table(rows, name=lambda row: row.name):
-    """Marks a test method that runs `rows` one by one, so that each is listed as a test."""
-
-    def mark(method):
-        method.row_keys = [row_key(name(row)) for row in rows]
-        return method
-
-    return mark
-
-
-def rows_to_run(rows, name=lambda row: row.name):
-    """The rows of a table that this run takes: every one, or the one PELMORA_ROW names."""
-    taken = [row for row in rows if ONLY_ROW is None or row_key(name(row)) == ONLY_ROW]
-    if not taken:
-        raise AssertionError(f"no row of the table is named {ONLY_ROW}")
-    return taken
-
-
-def main():
-    """unittest.main; with --list, a line for each test method and for each row of a table:
-    CLASS.METHOD, or CLASS.METHOD ROW."""
-    if sys.argv[1:] != ["--list"]:
-        return unittest.main(module="__main__")
-    module = sys.modules["__main__"]
-    for class_name in sorted(vars(module)):
-        case = getattr(module, class_name)
-        if not (isinstance(case, type) and issubclass(case, unittest.TestCase)):
-            continue
-        for method in unittest.TestLoader().getTestCaseNames(case):
-            keys = getattr(getattr(case, method), "row_keys", None)
-            for key in keys or [None]:
-                print(f"{class_name}.{method}" + (f" {key}" if key else ""))
 
 
 def random_codes(count, seed):

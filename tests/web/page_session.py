@@ -146,9 +146,9 @@ class PageServer:
     """serve-web.py on a free port, serving the built page (or a copy of it in `folder`)
     with the hosts' headers."""
 
-    def __init__(self, folder=CONFIG["page_dir"]):
+    def __init__(self, folder=None):
         self.process = subprocess.Popen(
-            ["/usr/bin/python3", "-B", CONFIG["serve"], str(folder), "0"],
+            ["/usr/bin/python3", "-B", CONFIG["serve"], str(folder or CONFIG["page_dir"]), "0"],
             stdout=subprocess.PIPE,
             text=True,
         )

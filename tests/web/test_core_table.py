@@ -6,11 +6,10 @@ right: sizes past 2^31 shown unsigned, a direction override shown and isolated, 
 to save shortened, and one name in two folders saved under two."""
 import json
 import shutil
-import sys
 import tempfile
-import unittest
 from pathlib import Path
 
+from ctest_rows import main
 from page_session import CONFIG, PageTestCase, convert_natively, deck_files_beside, run
 
 SAVED_NAME_BYTES = 244
@@ -140,4 +139,4 @@ class CoreTableTest(PageTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1] + sys.argv[1:], verbosity=2)
+    main(verbosity=2)

@@ -11,9 +11,7 @@ import os
 import random
 import re
 import shutil
-import sys
 import time
-import unittest
 import urllib.request
 import zipfile
 from pathlib import Path
@@ -23,6 +21,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.select import Select
 
+from ctest_rows import main
 from page_session import (
     CONFIG,
     DESKTOP,
@@ -1494,4 +1493,4 @@ class HeadersTest(PageTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1] + sys.argv[1:], verbosity=2)
+    main(verbosity=2)

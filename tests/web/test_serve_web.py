@@ -6,11 +6,12 @@ import http.client
 import importlib.util
 import io
 import socket
-import sys
 import tempfile
 import threading
 import unittest
 from pathlib import Path
+
+from ctest_rows import main
 
 SCRIPT = Path(__file__).resolve().parents[2] / "scripts" / "serve-web.py"
 PAGE = """<!DOCTYPE html><meta http-equiv="Content-Security-Policy" content="default-src 'self'">"""
@@ -109,4 +110,4 @@ class ServeWebTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1] + sys.argv[1:], verbosity=2)
+    main(verbosity=2)

@@ -326,7 +326,9 @@ class ResourceTest(ScratchTestCase):
                 stdout=subprocess.DEVNULL,
                 stderr=stderr,
                 preexec_fn=case.limit,
-                timeout=120,
+                # A hang guard only: a million paths take 20 s here, and many times that on a
+                # machine loaded with every other test.
+                timeout=280,
             ).returncode
             stderr.seek(0)
             measured = int(peak.read().split()[-1]) * 1024 if case.peak else 0

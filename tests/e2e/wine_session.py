@@ -341,19 +341,38 @@ class WineSession:
 class Program:
     """One run of Pelmora.exe under Wine."""
 
+    # Under a heavy load Wine's desktop can come up too late for the program's first window:
+    # Wine then logs this, and the program ends with code 0 before its dialog shows.
+    NO_DRIVER = b"nodrv_CreateWindow"
+    STARTS = 3
+
     def __init__(self, session, log_path):
         self.session = session
-        with open(log_path, "wb") as log:
+        self.log_path = log_path
+        self.starts = 0
+        self.launch()
+        self.dialog = None
+
+    def launch(self):
+        with open(self.log_path, "ab" if self.starts else "wb") as log:
             self.process = subprocess.Popen(
-                ["wine", session.program_path], env=session.environment, stdout=log, stderr=log
+                ["wine", self.session.program_path],
+                env=self.session.environment,
+                stdout=log,
+                stderr=log,
             )
+        self.starts += 1
         # The X windows of the program carry the pid of this wine process as _NET_WM_PID.
         self.pid = self.process.pid
-        self.dialog = None
 
     def wait_dialog(self):
         def dialogs():
             if not self.running():
+                with open(self.log_path, "rb") as log:
+                    no_driver = self.NO_DRIVER in log.read()
+                if no_driver and self.process.returncode == 0 and self.starts < self.STARTS:
+                    self.launch()
+                    return None
                 raise AssertionError(
                     "wine exited with %d before the dialog showed" % self.process.returncode
                 )
@@ -361,7 +380,7 @@ class Program:
                 raise AssertionError("Xvfb exited")
             return self.session.find_windows(self.pid, DIALOG_NAME_PATTERN)
 
-        found = poll(dialogs, WINDOW_TIMEOUT, "the dialog")
+        found = poll(dialogs, WINDOW_TIMEOUT * self.STARTS, "the dialog")
         if len(found) != 1:
             raise AssertionError("%d dialogs" % len(found))
         self.dialog = found[0]

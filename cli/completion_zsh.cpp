@@ -1,10 +1,10 @@
-// The zsh completion: one call of _arguments with a spec for each option of the table that is
-// not hidden.
+// The zsh completion: one call of _arguments with an argument form for each option of the table
+// that is not hidden.
 #include "completions.h"
 
 #include "options.h"
 
-// `text` inside the single quotes of a spec's explanation, between its brackets.
+// `text` inside the single quotes of a form's explanation, between its brackets.
 static std::string ZshExplanation(const char* text) {
     std::string quoted;
     for (const char* c = text; *c; c++) {
@@ -38,21 +38,21 @@ static std::string ZshValue(OptionValue value) {
 }
 
 // '(-o --output-dir)'{-o+,--output-dir=}'[write the deck files under DIR]:folder:_directories'
-static std::string ZshSpec(const CommandOption& option) {
+static std::string ZshForm(const CommandOption& option) {
     bool takes = option.value != VALUE_NONE;
     std::string name = std::string("--") + option.name + (takes ? "=" : "");
-    std::string spec = "'";
+    std::string form = "'";
     if (option.asks != OPTIONS_RUN) {
-        spec += "(- *)";
+        form += "(- *)";
     } else if (option.letter) {
-        spec += std::string("(-") + option.letter + " --" + option.name + ")";
+        form += std::string("(-") + option.letter + " --" + option.name + ")";
     }
     if (option.letter) {
-        spec += std::string("'{-") + option.letter + (takes ? "+" : "") + "," + name + "}'";
+        form += std::string("'{-") + option.letter + (takes ? "+" : "") + "," + name + "}'";
     } else {
-        spec += name;
+        form += name;
     }
-    return spec + "[" + ZshExplanation(option.summary) + "]" + ZshValue(option.value) + "'";
+    return form + "[" + ZshExplanation(option.summary) + "]" + ZshValue(option.value) + "'";
 }
 
 // Before the most jobs.
@@ -64,7 +64,7 @@ static const char SCRIPT_HEAD[] = R"zsh(#compdef pelmora
 _pelmora_jobs() {
     local most=${$(nproc 2>/dev/null):-1} max=)zsh";
 
-// After the most jobs, before the options' specs.
+// After the most jobs, before the options' forms.
 static const char JOBS_AND_ARGUMENTS[] = R"zsh(
     ((most > max)) && most=$max
     _wanted jobs expl 'number of replays at once' compadd -- {1..$most}
@@ -80,7 +80,7 @@ std::string ZshCompletion() {
     std::string script = SCRIPT_HEAD + std::to_string(JOBS_MAX) + JOBS_AND_ARGUMENTS;
     for (size_t i = 0; i < COMMAND_OPTION_COUNT; i++) {
         if (COMMAND_OPTIONS[i].summary) {
-            script += "    " + ZshSpec(COMMAND_OPTIONS[i]) + " \\\n";
+            script += "    " + ZshForm(COMMAND_OPTIONS[i]) + " \\\n";
         }
     }
     return script + SCRIPT_TAIL;

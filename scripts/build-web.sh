@@ -54,10 +54,9 @@ cp web/host_root/index.html web/host_root/service_worker.js "$out/"
 # which the worker imports. Their names are relative to the worker, in web/.
 mapfile -t cached < <(
     cd "$out/web"
-    find . -type f ! -name service_worker.js -printf '%P\n'
-    find ../wasm -type f
+    { find . -type f ! -name service_worker.js -printf '%P\n' && find ../wasm -type f; } |
+        LC_ALL=C sort
 )
-mapfile -t cached < <(printf '%s\n' "${cached[@]}" | LC_ALL=C sort)
 version=$(cd "$out/web" && sha256sum -- "${cached[@]}" | sha256sum | cut -c 1-16)
 names=$(printf "'%s', " "${cached[@]}")
 {

@@ -1,13 +1,13 @@
-// The package in browsers, bundlers and workers: the core's wasm file is fetched from beside
-// this module (the URL bundlers follow to copy it), or from where the `wasm` option says; the
-// pool's workers are module workers.
-import { coreFile, instantiateOptions, startConverter } from './converter.js';
+// The package in browsers, bundlers and workers: the core's wasm file is fetched from the
+// binding's folder beside this one (the URL bundlers follow to copy it), or from where the
+// `wasm` option says; the pool's workers are module workers.
+import { coreFile, instantiateOptions, startConverter } from '../wasm/converter.js';
 import { startPool } from './pool.js';
 
-export { deckFileName } from './converter.js';
+export { deckFileName } from '../wasm/converter.js';
 
 const entry = {
-    defaultFile: () => new URL('./pelmora.wasm', import.meta.url),
+    defaultFile: () => new URL('../wasm/pelmora.wasm', import.meta.url),
     read: (file) => fetch(file, { credentials: 'same-origin' }),
 };
 

@@ -1,19 +1,20 @@
-// The package under Node.js, Bun and Deno: the core's wasm file is read from beside this
-// module, or from where the `wasm` option says; the pool's workers are worker threads.
+// The package under Node.js, Bun and Deno: the core's wasm file is read from the binding's
+// folder beside this one, or from where the `wasm` option says; the pool's workers are worker
+// threads.
 import { readFile } from 'node:fs/promises';
 import { availableParallelism, cpus } from 'node:os';
 import { Worker } from 'node:worker_threads';
 
-import { coreFile, instantiateOptions, startConverter } from './converter.js';
+import { coreFile, instantiateOptions, startConverter } from '../wasm/converter.js';
 import { startPool } from './pool.js';
 
-export { deckFileName } from './converter.js';
+export { deckFileName } from '../wasm/converter.js';
 
 // Read as a file: a file: URL, or a string that is no URL of the web (a path, C:\ among them).
 const FETCHED = ['http:', 'https:', 'data:', 'blob:'];
 
 const entry = {
-    defaultFile: () => new URL('./pelmora.wasm', import.meta.url),
+    defaultFile: () => new URL('../wasm/pelmora.wasm', import.meta.url),
     read(file) {
         const url = file instanceof URL ? file : URL.canParse(file) ? new URL(file) : null;
         return url !== null && FETCHED.includes(url.protocol)

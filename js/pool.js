@@ -7,7 +7,7 @@ import {
     checkReadOptions,
     coreFile,
     replayBytes,
-} from './converter.js';
+} from '../wasm/converter.js';
 
 const WHERE = 'createConverterPool';
 const MIB = 1024 * 1024;

@@ -1,6 +1,6 @@
 // One worker of a converter pool: its converter from the core the pool hands it, then each
 // replay's bytes in and the result out, the result's arrays transferred.
-import { instantiateOptions, startConverter } from './converter.js';
+import { instantiateOptions, startConverter } from '../wasm/converter.js';
 
 const WHERE = 'createConverterPool';
 

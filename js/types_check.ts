@@ -3,7 +3,7 @@
 import type * as Declared from './pelmora.js';
 import type * as Browser from './browser.js';
 import type * as Node from './node.js';
-import type { CONVERTER_OPTIONS, READ_OPTIONS } from './converter.js';
+import type { CONVERTER_OPTIONS, READ_OPTIONS } from '../wasm/converter.js';
 
 // true when the two types have the same keys, else false: both ways, so that a key that only
 // one side has fails.

@@ -4,9 +4,9 @@
 usage: serve-web.py FOLDER [PORT]
 
 PORT 0 (the tests' choice) takes a free port. The first line printed names the address.
-The Content-Security-Policy is the one the page's own meta tag states, so that the two never
-differ; the header adds what a meta tag cannot carry (frame-ancestors), and the workers,
-which a meta tag never reaches, get it too.
+The Content-Security-Policy is the one the page's own meta tag states (in FOLDER/web/, where
+the build lays the page out), so that the two never differ; the header adds what a meta tag
+cannot carry (frame-ancestors), and the workers, which a meta tag never reaches, get it too.
 
 Only regular files inside FOLDER are served, and a folder only by its index page: nothing
 through a symbolic link that leads out of FOLDER, no listings. A path that cannot name such a
@@ -24,10 +24,11 @@ from pathlib import Path
 META_POLICY = re.compile(r'<meta http-equiv="Content-Security-Policy" content="([^"]+)">')
 IDLE_SECONDS = 10
 INDEX = "index.html"
+PAGE = "web/index.html"
 
 
 def host_headers(folder):
-    page = (Path(folder) / INDEX).read_text(encoding="utf-8")
+    page = (Path(folder) / PAGE).read_text(encoding="utf-8")
     policy = META_POLICY.search(page).group(1) + "; frame-ancestors 'none'"
     return {
         "Content-Security-Policy": policy,

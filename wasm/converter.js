@@ -297,15 +297,12 @@ function makeConverter(core) {
 }
 
 // The core's file, from the `wasm` option or, left out, from `entry.defaultFile()` (a URL or
-// a path beside the package's module): a compiled WebAssembly.Module or its bytes, with the
-// file's name for messages. A string or a URL is read by `entry.read`, which gives the bytes
-// or a fetch Response. A value of no such kind is a TypeError; a file that cannot be had, an
-// Error that names it and the option.
+// a path in the package): a compiled WebAssembly.Module or its bytes, with the file's name
+// for messages. A string or a URL is read by `entry.read`, which gives the bytes or a fetch
+// Response. A value of no such kind is a TypeError; a file that cannot be had, an Error that
+// names it and the option.
 export async function coreFile(wasm, entry, where) {
-    let file =
-        wasm === undefined
-            ? "pelmora.wasm beside the package's module"
-            : 'what the wasm option gives';
+    let file = wasm === undefined ? "the package's own pelmora.wasm" : 'what the wasm option gives';
     try {
         let source = wasm === undefined ? entry.defaultFile() : await wasm;
         if (typeof source === 'string' || source instanceof URL) {

@@ -4,7 +4,7 @@
 // back in the order given. WebAssembly
 // memory never shrinks, so a worker's memory is what it has grown to: one grown past its share
 // of the budget is replaced by a fresh one.
-import { DEFAULT_MAX_BODY_SIZE } from './core_constants.js';
+import { DEFAULT_MAX_BODY_SIZE } from '../wasm/core_constants.js';
 import { OVER_CAP, fileBytes } from './file_bytes.js';
 import { TOO_LARGE } from './outcome_words.js';
 

@@ -2,8 +2,8 @@
 // bytes, read by the page), in the order given, within the memory the pool allows it, and
 // posts their results back a few at a time. A replay that needs more than that allowance goes
 // back to the pool with its bytes, and the pool runs it when the budget has room.
-import { DEFAULT_MAX_BODY_SIZE } from './core_constants.js';
-import { deckFileName, startCore } from './converter.js';
+import { DEFAULT_MAX_BODY_SIZE } from '../wasm/core_constants.js';
+import { deckFileName, startCore } from '../wasm/converter.js';
 import { TOO_LARGE, UNREADABLE } from './outcome_words.js';
 import { pageTooLarge } from './page_too_large.js';
 

@@ -25,7 +25,7 @@ WAIT_SECONDS = 60
 PAGE = """<!doctype html>
 <meta charset="utf-8">
 <link rel="icon" href="data:,">
-<script type="importmap">{"imports": {"pelmora": "./pelmora/browser.js"}}</script>
+<script type="importmap">{"imports": {"pelmora": "./pelmora/js/browser.js"}}</script>
 <script type="module" src="page.mjs"></script>
 """
 
@@ -62,7 +62,7 @@ worker.postMessage(names);
 """
 
 WORKER_SCRIPT = """
-import { createConverter, deckFileName } from './pelmora/browser.js';
+import { createConverter, deckFileName } from './pelmora/js/browser.js';
 import { convertAll } from './convert_all.mjs';
 
 self.onmessage = async (event) => {
@@ -78,7 +78,9 @@ class BrowserTest(unittest.TestCase):
         self.folder = Path(tempfile.mkdtemp(prefix="browser-", dir=work))
         package = Path(CONFIG["scratch_dir"]) / "node_modules" / "pelmora"
         shutil.copytree(package, self.folder / "pelmora")
-        self.package_files = sorted(path.name for path in package.iterdir())
+        self.package_files = sorted(
+            path.relative_to(package).as_posix() for path in package.rglob("*") if path.is_file()
+        )
         for name in REPLAYS:
             shutil.copyfile(Path(CONFIG["cases_dir"]) / "decks" / name, self.folder / name)
         (self.folder / "index.html").write_text(PAGE)
@@ -129,7 +131,7 @@ class BrowserTest(unittest.TestCase):
         fetched = {path for path in self.site.requested if path not in page_files + replays}
         modules = {f"/pelmora/{name}" for name in self.package_files}
         self.assertLessEqual(fetched, modules, "only the package's own files")
-        self.assertIn("/pelmora/pelmora.wasm", fetched)
+        self.assertIn("/pelmora/wasm/pelmora.wasm", fetched)
 
 
 if __name__ == "__main__":

@@ -52,7 +52,7 @@ PAGES = {
     ),
     "Rollup": (
         ["rollup", "--config", "rollup.config.mjs", "--silent"],
-        '<script type="module" src="page.js"></script>',
+        '<script type="module" src="js/page.js"></script>',
         BOTH,
     ),
 }

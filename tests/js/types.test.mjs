@@ -57,7 +57,7 @@ test('TypeScript finds no fault in the examples', async () => {
         }),
     );
     const files = await typeCheck(tsc('typescript'), tsconfig);
-    assert.match(files, /node_modules\/pelmora\/pelmora\.d\.ts/);
+    assert.match(files, /node_modules\/pelmora\/js\/pelmora\.d\.ts/);
 });
 
 // Every name and field of the API, in any TypeScript from 5.0 on; and the wrong calls, refused.
@@ -128,8 +128,8 @@ test('a strict project type-checks on TypeScript 5.0 and the pinned one', async 
     await writeFile(path.join(USES, 'use-api.ts'), USE_API);
     await writeFile(path.join(USES, 'own-buffers.ts'), OWN_BUFFERS);
     const compilers = [
-        ['typescript-5.0', 'pelmora-ts5.0.d.ts', ['use-api.ts']],
-        ['typescript', 'pelmora.d.ts', ['use-api.ts', 'own-buffers.ts']],
+        ['typescript-5.0', 'js/pelmora-ts5.0.d.ts', ['use-api.ts']],
+        ['typescript', 'js/pelmora.d.ts', ['use-api.ts', 'own-buffers.ts']],
     ];
     // node10 reads no exports map: package.json's typesVersions sends 5.0 to the copy.
     const resolutions = [
@@ -165,7 +165,7 @@ test('a strict project type-checks on TypeScript 5.0 and the pinned one', async 
 
 test('the copy for TypeScript before 5.7 is the declarations without their generics', async () => {
     const [declarations, copy] = await Promise.all(
-        ['pelmora.d.ts', 'pelmora-ts5.0.d.ts'].map((name) =>
+        ['js/pelmora.d.ts', 'js/pelmora-ts5.0.d.ts'].map((name) =>
             readFile(path.join(INSTALLED, name), 'utf8'),
         ),
     );

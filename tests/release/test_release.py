@@ -12,6 +12,7 @@ import gzip
 import hashlib
 import json
 import os
+import posixpath
 import re
 import subprocess
 import sys
@@ -332,20 +333,20 @@ class JavaScriptPackageTest(unittest.TestCase):
     FILES = [
         "LICENSE",
         "README.md",
-        "browser.js",
-        "converter.js",
-        "core_constants.js",
-        "node.js",
+        "js/browser.js",
+        "js/node.js",
+        "js/pelmora-ts5.0.d.ts",
+        "js/pelmora.d.ts",
+        "js/pool.js",
+        "js/pool_worker.js",
+        "js/pool_worker_browser.js",
+        "js/pool_worker_node.js",
         "package.json",
-        "pelmora-ts5.0.d.ts",
-        "pelmora.d.ts",
-        "pelmora.js",
-        "pelmora.wasm",
-        "pool.js",
-        "pool_worker.js",
-        "pool_worker_browser.js",
-        "pool_worker_node.js",
-        "replay_messages.js",
+        "wasm/converter.js",
+        "wasm/core_constants.js",
+        "wasm/pelmora.js",
+        "wasm/pelmora.wasm",
+        "wasm/replay_messages.js",
     ]
     # Converts each replay named on the command line, writing its deck files beside it.
     CONVERT = """
@@ -383,21 +384,22 @@ for (const path of process.argv.slice(2)) {
         self.assertEqual(
             manifest["exports"]["."],
             {
-                "types@<5.7": "./pelmora-ts5.0.d.ts",
-                "types": "./pelmora.d.ts",
-                "node": "./node.js",
-                "default": "./browser.js",
+                "types@<5.7": "./js/pelmora-ts5.0.d.ts",
+                "types": "./js/pelmora.d.ts",
+                "node": "./js/node.js",
+                "default": "./js/browser.js",
             },
         )
         self.assertEqual(
             (manifest["exports"]["./pelmora.wasm"], manifest["exports"]["./package.json"]),
-            ("./pelmora.wasm", "./package.json"),
+            ("./wasm/pelmora.wasm", "./package.json"),
         )
         self.assertEqual(manifest["engines"], {"node": ">=20"})
 
     def test_readme_sends_readers_nowhere_outside_the_package(self):
-        """Its README names files the tarball holds, and links only under the homepage or the
-        repository that package.json names; it never sends a reader to another document."""
+        """Its README names files the tarball holds (by their names, in whichever folder), and
+        links only under the homepage or the repository that package.json names; it never
+        sends a reader to another document."""
         with tarfile.open(self.tarball) as archive:
             readme = archive.extractfile("package/README.md").read().decode()
             manifest = json.load(archive.extractfile("package/package.json"))
@@ -412,7 +414,7 @@ for (const path of process.argv.slice(2)) {
                 )
             )
         self.assertIn("pelmora.d.ts", named)
-        self.assertEqual(named - set(self.FILES), set())
+        self.assertEqual(named - {os.path.basename(name) for name in self.FILES}, set())
         repository = re.sub(r"^git\+|\.git$", "", manifest["repository"]["url"])
         for target in re.findall(r"\]\(([^)\s]*)", prose) + re.findall(
             r"<?(https?://[^\s>)]+)", prose
@@ -479,24 +481,26 @@ class PageZipTest(unittest.TestCase):
         self.addCleanup(self.archive.close)
         self.names = self.archive.namelist()
 
-    def test_the_service_worker_keeps_every_other_file_of_the_zip(self):
-        # Its version and its files come from the module the build writes beside it.
-        files = self.archive.read("page_files.js").decode()
+    def test_the_service_worker_keeps_every_other_file_of_the_page_and_the_core(self):
+        # Its version and its files, relative to it in web/, come from the module the build
+        # writes beside it. The root's two files only send visitors to web/.
+        files = self.archive.read("web/page_files.js").decode()
         listed = re.search(r"files: \[(.*)\] };$", files, re.M)
         self.assertTrue(listed, files[:500])
-        kept = re.findall(r"'([^']*)'", listed.group(1))
-        own = {"service_worker.js", "page_files.js"}
-        self.assertEqual(sorted(kept), sorted(n for n in self.names if n not in own))
+        kept = [posixpath.normpath(f"web/{name}") for name in re.findall(r"'([^']*)'", listed[1])]
+        others = {"web/service_worker.js", "web/page_files.js", "index.html", "service_worker.js"}
+        self.assertEqual(sorted(kept), sorted(n for n in self.names if n not in others))
+        self.assertIn("wasm/pelmora.wasm", kept)
         self.assertRegex(files, r"(?m)^self.pageFiles = \{ version: '[0-9a-f]{16}', ")
-        worker = self.archive.read("service_worker.js").decode()
+        worker = self.archive.read("web/service_worker.js").decode()
         self.assertIn("importScripts('./page_files.js');", worker)
 
     def test_the_manifest_names_its_icons_at_their_sizes(self):
-        manifest = json.loads(self.archive.read("manifest.webmanifest"))
+        manifest = json.loads(self.archive.read("web/manifest.webmanifest"))
         self.assertEqual(manifest["display"], "standalone")
         for icon in manifest["icons"]:
             with self.subTest(icon=icon["src"]):
-                data = self.archive.read(icon["src"])
+                data = self.archive.read(f"web/{icon['src']}")
                 self.assertEqual(data[:8], b"\x89PNG\r\n\x1a\n")
                 width, height = int.from_bytes(data[16:20], "big"), int.from_bytes(
                     data[20:24], "big"
@@ -508,7 +512,7 @@ class PageZipTest(unittest.TestCase):
 
 
 class LicenceTest(unittest.TestCase):
-    """LICENSE travels with the page (as LICENSE.txt, beside fflate's) and with the JavaScript
+    """LICENSE travels with the page (as web/LICENSE.txt, beside fflate's) and with the JavaScript
     package, byte for byte."""
 
     def setUp(self):
@@ -517,10 +521,10 @@ class LicenceTest(unittest.TestCase):
     def test_the_page_zip_holds_the_licence_and_that_of_its_zip_library(self):
         with zipfile.ZipFile(os.path.join(dist_dir("first"), WEB_ZIP)) as archive:
             names = archive.namelist()
-            self.assertIn("LICENSE.txt", names)
-            self.assertEqual(archive.read("LICENSE.txt"), self.licence)
-            self.assertIn("fflate-LICENSE.txt", names)
-            fflate = archive.read("fflate-LICENSE.txt").decode()
+            self.assertIn("web/LICENSE.txt", names)
+            self.assertEqual(archive.read("web/LICENSE.txt"), self.licence)
+            self.assertIn("web/fflate-LICENSE.txt", names)
+            fflate = archive.read("web/fflate-LICENSE.txt").decode()
             self.assertRegex(fflate, r"^MIT License\n")
             self.assertIn("Permission is hereby granted, free of charge", fflate)
 

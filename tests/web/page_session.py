@@ -156,8 +156,9 @@ class PageServer:
         if not line.startswith("serving "):
             self.process.kill()
             raise RuntimeError(f"the page's server did not start: {line!r}")
-        self.url = line.split(" on ")[1].strip()
-        self.origin = self.url.rstrip("/")
+        # The page, in web/ as the build lays it out; the host's root sends visitors there.
+        self.origin = line.split(" on ")[1].strip().rstrip("/")
+        self.url = self.origin + "/web/"
 
     def close(self):
         self.process.terminate()
@@ -413,4 +414,4 @@ class PageTestCase(unittest.TestCase):
         urls = self.browser.page_requests()
         self.assertEqual([url for url in urls if not url.startswith(self.server.origin + "/")], [])
         if self.loads_the_core:
-            self.assertIn(self.server.origin + "/pelmora.wasm", urls)
+            self.assertIn(self.server.origin + "/wasm/pelmora.wasm", urls)

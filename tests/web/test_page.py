@@ -12,6 +12,7 @@ import random
 import re
 import shutil
 import time
+import urllib.parse
 import urllib.request
 import zipfile
 from pathlib import Path
@@ -1133,6 +1134,49 @@ class OfflineTest(PageTestCase):
         )
         self.assertEqual(len(names), 3, names)
 
+    def test_the_hosts_root_sends_a_visitor_to_the_page(self):
+        driver = self.browser.driver
+        driver.get(self.server.origin + "/")
+        self.browser.wait_for(lambda: driver.current_url == self.server.url, "the page in web/")
+
+    def test_a_worker_left_at_the_hosts_root_drops_its_caches_and_goes(self):
+        driver = self.browser.driver
+        self.browser.wait_for(
+            lambda: driver.execute_script("return document.body.dataset.offline === 'ready'"),
+            "the service worker",
+        )
+        # What a build that kept the page at the root left: its cache, and its worker, which
+        # the browser updates from the root's service_worker.js.
+        root = self.server.origin + "/"
+        driver.execute_async_script(
+            """
+            const [root, done] = arguments;
+            caches.open(`pelmora ${root} an-older-build`)
+                .then(() => navigator.serviceWorker.register('/service_worker.js', { scope: '/' }))
+                .then(() => done());
+        """,
+            root,
+        )
+
+        def once_the_roots_is_gone():
+            now = driver.execute_async_script(
+                """
+                const done = arguments[arguments.length - 1];
+                (async () => {
+                    const scopes = (await navigator.serviceWorker.getRegistrations())
+                        .map((registration) => registration.scope);
+                    done({ scopes, caches: await caches.keys() });
+                })();
+            """
+            )
+            return now if now["scopes"] == [self.server.url] else None
+
+        left = self.browser.wait_for(once_the_roots_is_gone, "the root's worker to go")
+        self.assertEqual(
+            [name for name in left["caches"] if name.startswith(f"pelmora {root} ")], []
+        )
+        self.assertEqual(len(left["caches"]), 1, left["caches"])
+
     def test_chromium_finds_the_page_installable(self):
         driver = self.browser.driver
         self.browser.wait_for(
@@ -1171,7 +1215,7 @@ class UpdateTest(PageTestCase):
             "the service worker",
         )
         [self.old] = driver.execute_async_script(OWN_CACHES_SCRIPT)
-        files = self.page_dir / "page_files.js"
+        files = self.page_dir / "web" / "page_files.js"
         files.write_text(
             files.read_text(encoding="utf-8").replace(
                 f"version: '{self.old}',", f"version: '{self.old}-next',"
@@ -1454,12 +1498,13 @@ class HeadersTest(PageTestCase):
             ("", "text/html"),
             ("convert_worker.js", "text/javascript"),
             ("service_worker.js", "text/javascript"),
-            ("pelmora.wasm", "application/wasm"),
+            ("../wasm/pelmora.wasm", "application/wasm"),
             ("node_modules/fflate/esm/browser.js", "text/javascript"),
             ("manifest.webmanifest", "application/manifest+json"),
             ("pelmora-512.png", "image/png"),
         ]:
-            with self.subTest(file=name), urllib.request.urlopen(self.server.url + name) as reply:
+            url = urllib.parse.urljoin(self.server.url, name)
+            with self.subTest(file=name), urllib.request.urlopen(url) as reply:
                 self.assertEqual(
                     reply.headers["Content-Security-Policy"], meta + "; frame-ancestors 'none'"
                 )

@@ -34,9 +34,9 @@ class ServeWebTest(unittest.TestCase):
         work = Path(cls.work.name)
         site = work / "site"
         (site / "bare").mkdir(parents=True)
-        (site / "indexed").mkdir()
+        (site / "web").mkdir()
         (site / "index.html").write_text(PAGE)
-        (site / "indexed" / "index.html").write_text(PAGE)
+        (site / "web" / "index.html").write_text(PAGE)
         (site / "page.js").write_text("export {};\n")
         (site / "bare" / "note.txt").write_text("a file in a folder with no index\n")
         (work / "secret.txt").write_text("outside the site\n")
@@ -79,8 +79,8 @@ class ServeWebTest(unittest.TestCase):
             ("/index.html", 200),
             ("/page.js?version=2", 200),
             ("/inside.js", 200),  # a link to a file inside the folder
-            ("/indexed/", 200),
-            ("/indexed", 200),
+            ("/web/", 200),
+            ("/web", 200),
             ("/out.txt", 404),  # a link to a file outside
             ("/outside/secret.txt", 404),  # through a link to a folder outside
             ("/bare/", 404),  # no listing of a folder with no index

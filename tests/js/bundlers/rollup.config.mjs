@@ -1,5 +1,6 @@
-// Rollup keeps new URL('./pelmora.wasm', import.meta.url) as it is: the core is emitted beside
-// the bundle, where that URL points, and the pool's worker is a second entry, beside it too.
+// Rollup keeps new URL('../wasm/pelmora.wasm', import.meta.url) as it is: the bundle's chunks go
+// in dist/js/ and the core is emitted in dist/wasm/, where that URL points; the pool's worker
+// is a second entry, beside the bundle.
 import { readFile } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
 
@@ -9,7 +10,12 @@ const core = fileURLToPath(import.meta.resolve('pelmora/pelmora.wasm'));
 
 export default {
     input: ['page.mjs', 'pelmora/pool_worker_browser.js'],
-    output: { dir: 'dist', format: 'es', entryFileNames: '[name].js' },
+    output: {
+        dir: 'dist',
+        format: 'es',
+        entryFileNames: 'js/[name].js',
+        chunkFileNames: 'js/[name]-[hash].js',
+    },
     plugins: [
         nodeResolve({ browser: true }),
         {
@@ -17,7 +23,7 @@ export default {
             async generateBundle() {
                 this.emitFile({
                     type: 'asset',
-                    fileName: 'pelmora.wasm',
+                    fileName: 'wasm/pelmora.wasm',
                     source: await readFile(core),
                 });
             },

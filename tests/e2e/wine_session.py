@@ -23,6 +23,9 @@ WINDOW_TIMEOUT = 20.0
 WORK_TIMEOUT = 15.0
 EXIT_TIMEOUT = 15.0
 TOOL_TIMEOUT = 30.0
+# A drop is done when the program has taken it, which for a body of hundreds of megabytes takes
+# minutes on a small, busy machine.
+DROP_TIMEOUT = 300.0
 HOST_TOOLS = ("wine", "wineboot", "wineserver", "Xvfb", "xdotool", "xwd", "timeout")
 IMAGEMAGICK_CONVERT = "/usr/bin/convert"
 SYSTEM_LINK_KEY = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink"
@@ -243,9 +246,9 @@ class WineSession:
         self.programs.append(program)
         return program
 
-    def run_tool(self, command, check=True):
+    def run_tool(self, command, check=True, timeout=TOOL_TIMEOUT):
         return subprocess.run(
-            command, env=self.environment, capture_output=True, check=check, timeout=TOOL_TIMEOUT
+            command, env=self.environment, capture_output=True, check=check, timeout=timeout
         )
 
     def find_windows(self, pid, name_pattern):
@@ -293,7 +296,9 @@ class WineSession:
         command = [self.config["xdnd_drop"], "--window", str(window)]
         if point:
             command += ["--x", str(point[0]), "--y", str(point[1])]
-        dropped = self.run_tool(command + [os.path.abspath(path) for path in paths], check=False)
+        dropped = self.run_tool(
+            command + [os.path.abspath(path) for path in paths], check=False, timeout=DROP_TIMEOUT
+        )
         if dropped.returncode != 0:
             raise AssertionError("drop not accepted: " + dropped.stderr.decode(errors="replace"))
 

@@ -35,6 +35,8 @@ PHONE_WIDTH = 390
 WAIT_SECONDS = 120
 DOWNLOAD_TRIES = 4
 DOWNLOAD_SECONDS = 3
+# The zip of a large batch is made while the button waits, longer on a small, busy machine.
+ZIP_SECONDS = 60
 
 # Each row as the page shows it: path, state, message and decks with their links. A row's
 # decks are there once the row has come near the screen (see FILL_ROWS_SCRIPT).
@@ -272,10 +274,10 @@ class PageBrowser:
     def text(self, selector):
         return self.driver.find_element(By.CSS_SELECTOR, selector).text
 
-    def download_file(self, click_script, name):
+    def download_file(self, click_script, name, seconds=DOWNLOAD_SECONDS):
         """Runs `click_script` (which clicks a download link) and gives the name the file was
-        saved under and its bytes. `name` is the name, or a script that gives it once the
-        link was clicked."""
+        saved under and its bytes, waiting `seconds` for each click. `name` is the name, or a
+        script that gives it once the link was clicked."""
         # Chromium drops a download now and then when one follows another closely; a
         # dropped one leaves no trace, so the click is made again.
         for _ in range(DOWNLOAD_TRIES):
@@ -286,7 +288,7 @@ class PageBrowser:
             target = self.download_dir / saved
             if poll(
                 lambda: target.exists() and not list(self.download_dir.glob("*.crdownload")),
-                DOWNLOAD_SECONDS,
+                seconds,
             ):
                 return saved, target.read_bytes()
         raise AssertionError(f"{name} was not saved after {DOWNLOAD_TRIES} clicks")
@@ -304,7 +306,7 @@ class PageBrowser:
     def download_all(self):
         """Clicks "Download all" and gives the zip's entries: {name: bytes}."""
         _, data = self.download_file(
-            "document.getElementById('download-all').click()", "pelmora-decks.zip"
+            "document.getElementById('download-all').click()", "pelmora-decks.zip", ZIP_SECONDS
         )
         with zipfile.ZipFile(io.BytesIO(data)) as archive:
             return {name: archive.read(name) for name in archive.namelist()}

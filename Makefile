@@ -49,7 +49,7 @@ fuzz: deps
 bench: deps
 	scripts/bench.sh
 
-# The page, built into build/web and served on http://127.0.0.1:8000 until interrupted.
+# The page, built into build/web and served on http://127.0.0.1:8000/web/ until interrupted.
 web: deps
 	scripts/build-web.sh
 	/usr/bin/python3 -B scripts/serve-web.py build/web 8000

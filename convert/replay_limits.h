@@ -18,4 +18,8 @@ enum : uint64_t {
     // The most a package's converter's memory grows to: a body at the package's limit, the
     // decoder's widest tables and the deck texts, with room to spare.
     DEFAULT_PACKAGE_MAX_MEMORY = 256 << 20,
+    // The package's pool: the most a call may run in its worker before the worker is ended, in
+    // milliseconds, and the most workers it starts unless told otherwise.
+    DEFAULT_PACKAGE_TIME_LIMIT = 5000,
+    DEFAULT_PACKAGE_POOL_WORKERS = 4,
 };

@@ -8,6 +8,11 @@ import {
     coreFile,
     replayBytes,
 } from '../wasm/converter.js';
+import {
+    DEFAULT_PACKAGE_MAX_MEMORY,
+    DEFAULT_PACKAGE_POOL_WORKERS,
+    DEFAULT_PACKAGE_TIME_LIMIT,
+} from '../wasm/core_constants.js';
 
 const WHERE = 'createConverterPool';
 const MIB = 1024 * 1024;
@@ -17,12 +22,6 @@ const MAX_MEMORY = 2048 * MIB;
 const MAX_WORKERS = 64;
 const MAX_TIME_LIMIT = 2 ** 31 - 1;
 
-export const POOL_DEFAULTS = Object.freeze({
-    maxWorkers: 4,
-    maxMemory: 256 * MIB,
-    timeLimit: 5000,
-});
-
 function poolError(message, code) {
     return Object.assign(new Error(message), { code });
 }
@@ -30,9 +29,9 @@ function poolError(message, code) {
 // `platform` gives the entry's way to the core file, its workers and the processors' count.
 export async function startPool(options, { entry, startWorker, processors }) {
     const {
-        size = Math.min(POOL_DEFAULTS.maxWorkers, Math.max(1, processors)),
-        maxMemory = POOL_DEFAULTS.maxMemory,
-        timeLimit = POOL_DEFAULTS.timeLimit,
+        size = Math.min(DEFAULT_PACKAGE_POOL_WORKERS, Math.max(1, processors)),
+        maxMemory = DEFAULT_PACKAGE_MAX_MEMORY,
+        timeLimit = DEFAULT_PACKAGE_TIME_LIMIT,
         wasm,
     } = checkOptions(options, ['size', 'maxMemory', 'timeLimit', 'wasm'], WHERE);
     if (!Number.isInteger(size) || size < 1 || size > MAX_WORKERS) {

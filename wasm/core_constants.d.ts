@@ -5,6 +5,8 @@ export const DEFAULT_MAX_BODY_SIZE: number;
 export const DEFAULT_MAX_DECK_SIZE: number;
 export const DEFAULT_PACKAGE_MAX_BODY_SIZE: number;
 export const DEFAULT_PACKAGE_MAX_MEMORY: number;
+export const DEFAULT_PACKAGE_TIME_LIMIT: number;
+export const DEFAULT_PACKAGE_POOL_WORKERS: number;
 export const NO_BODY_LIMIT: number;
 export const REPLAY_HEADER_SIZE: number;
 export const MAX_DECK_RECORDS: number;

@@ -174,6 +174,8 @@ class PageBrowser:
     def __init__(self, server, download_dir, language="en-US", arguments=()):
         self.server = server
         self.download_dir = Path(download_dir)
+        # Each click of a download link, a repeated one included, makes one blob URL.
+        self.download_clicks = 0
         self.profile = tempfile.mkdtemp(prefix="pelmora-chromium-")
         options = webdriver.ChromeOptions()
         options.binary_location = CHROMIUM
@@ -226,6 +228,13 @@ class PageBrowser:
         if not value:
             raise AssertionError(f"waited {WAIT_SECONDS} s for {what}")
         return value
+
+    def wait_for_offline(self):
+        """Waits for the page's service worker to be active, its files kept."""
+        self.wait_for(
+            lambda: self.driver.execute_script("return document.body.dataset.offline === 'ready'"),
+            "the service worker",
+        )
 
     def pick(self, paths, input_id="pick-files"):
         self.driver.find_element(By.ID, input_id).send_keys("\n".join(str(p) for p in paths))
@@ -284,6 +293,7 @@ class PageBrowser:
             for old in self.download_dir.iterdir():
                 old.unlink()
             self.driver.execute_script(click_script)
+            self.download_clicks += 1
             saved = name if not name.startswith("return ") else self.driver.execute_script(name)
             target = self.download_dir / saved
             if poll(

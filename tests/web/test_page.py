@@ -717,6 +717,7 @@ class BatchTest(PageTestCase):
         self.browser.pick(replays)
         rows = self.browser.wait_for_rows(BATCH_SIZE, filled=False)
         driver.execute_script("window.stopFirstLinkUses = true; window.madeUrls = 0")
+        self.browser.download_clicks = 0
         self.assertGreater(driver.execute_script("return window.firstLinkUses"), 0)
         self.assertGreater(driver.execute_script("return window.progressShown"), 0)
         self.assertEqual({row["state"] for row in rows}, {"converted"})
@@ -742,7 +743,10 @@ class BatchTest(PageTestCase):
         )
         self.assertEqual(self.browser.download_deck(7, 0)[1], expected["replay0007.rep1.ydk"])
         self.assertEqual(self.browser.download_all(), expected)
-        self.assertEqual(driver.execute_script("return window.madeUrls"), 3)
+        # Two links and the zip, each once unless Chromium dropped its download.
+        self.assertEqual(
+            driver.execute_script("return window.madeUrls"), self.browser.download_clicks
+        )
 
         # A link used while rows were still being listed took no name from the later ones.
         late = BATCH_SIZE - 100
@@ -1085,10 +1089,7 @@ class DownloadAllTest(PageTestCase):
 class OfflineTest(PageTestCase):
     def test_a_reload_with_the_server_gone_still_converts(self):
         driver = self.browser.driver
-        self.browser.wait_for(
-            lambda: driver.execute_script("return document.body.dataset.offline === 'ready'"),
-            "the service worker",
-        )
+        self.browser.wait_for_offline()
         self.server.close()
         self.browser.open()
         self.assertEqual(
@@ -1099,10 +1100,7 @@ class OfflineTest(PageTestCase):
 
     def test_a_new_worker_deletes_only_its_own_old_caches(self):
         driver = self.browser.driver
-        self.browser.wait_for(
-            lambda: driver.execute_script("return document.body.dataset.offline === 'ready'"),
-            "the service worker",
-        )
+        self.browser.wait_for_offline()
         # Caches of other apps of the origin, and one of an older build of the page's, made
         # before the page's worker is installed again.
         own_old = driver.execute_async_script(
@@ -1141,10 +1139,7 @@ class OfflineTest(PageTestCase):
 
     def test_a_worker_left_at_the_hosts_root_drops_its_caches_and_goes(self):
         driver = self.browser.driver
-        self.browser.wait_for(
-            lambda: driver.execute_script("return document.body.dataset.offline === 'ready'"),
-            "the service worker",
-        )
+        self.browser.wait_for_offline()
         # What a build that kept the page at the root left: its cache, and its worker, which
         # the browser updates from the root's service_worker.js.
         root = self.server.origin + "/"
@@ -1179,10 +1174,7 @@ class OfflineTest(PageTestCase):
 
     def test_chromium_finds_the_page_installable(self):
         driver = self.browser.driver
-        self.browser.wait_for(
-            lambda: driver.execute_script("return document.body.dataset.offline === 'ready'"),
-            "the service worker",
-        )
+        self.browser.wait_for_offline()
         manifest = driver.execute_cdp_cmd("Page.getAppManifest", {})
         self.assertEqual(manifest["errors"], [])
         self.assertTrue(manifest["url"].endswith("/manifest.webmanifest"))
@@ -1210,10 +1202,7 @@ class UpdateTest(PageTestCase):
     def setUp(self):
         super().setUp()
         driver = self.browser.driver
-        self.browser.wait_for(
-            lambda: driver.execute_script("return document.body.dataset.offline === 'ready'"),
-            "the service worker",
-        )
+        self.browser.wait_for_offline()
         [self.old] = driver.execute_async_script(OWN_CACHES_SCRIPT)
         files = self.page_dir / "web" / "page_files.js"
         files.write_text(
@@ -1299,14 +1288,17 @@ class SystemTest(PageTestCase):
     page's launch queue consumer is called as the browser calls it, and the share target's
     form is posted from the page its worker controls; both with the server gone."""
 
+    def setUp(self):
+        super().setUp()
+        # Active before a test loads the page again: a load already under way when the worker
+        # claims the pages stays uncontrolled.
+        self.browser.wait_for_offline()
+
     def ready_offline(self):
         driver = self.browser.driver
         self.browser.wait_for(
-            lambda: driver.execute_script(
-                "return document.body.dataset.offline === 'ready' && "
-                "navigator.serviceWorker.controller !== null"
-            ),
-            "the service worker",
+            lambda: driver.execute_script("return navigator.serviceWorker.controller !== null"),
+            "the service worker to control the page",
         )
         self.server.close()
 

@@ -87,6 +87,7 @@ class Batch {
     void WakeAll();
     bool MayHandOver() const;
     void ReportTaken();
+    bool ProgressTotal(uint64_t* total) const;
 
     const Options& options_;
     unsigned jobs_;
@@ -413,6 +414,14 @@ static bool OutputIsNoFolder(const std::string& outputDir) {
     return true;
 }
 
+// Every replay of the run is known once the source is done, or counted ahead; the count may
+// be short of a folder that has grown since. Under the lock.
+bool Batch::ProgressTotal(uint64_t* total) const {
+    bool known = count_.Counted(total) || sourceDone_;
+    *total = sourceDone_ ? produced_ : std::max(*total, produced_);
+    return known;
+}
+
 int Batch::Run() {
     auto start = std::chrono::steady_clock::now();
     if (OutputIsNoFolder(options_.outputDir)) {
@@ -454,6 +463,8 @@ int Batch::Run() {
                 queueFree_.notify_one();
             }
             awaited_ = emitted_;
+            uint64_t total = 0;
+            bool totalKnown = ProgressTotal(&total);
             hold.unlock();
             if (taken_.empty()) {
                 takenSince = std::chrono::steady_clock::now();
@@ -470,6 +481,9 @@ int Batch::Run() {
                 std::chrono::steady_clock::now() - takenSince >= PLACE_AFTER) {
                 ReportTaken();
             }
+            // A run whose results are always ready, placing on a slow disk say, still shows
+            // how far it is.
+            stage_.ShowProgress(total, totalKnown, readingTerminal_.load());
             hold.lock();
             continue;
         }
@@ -486,11 +500,8 @@ int Batch::Run() {
         if (allDone) {
             break;
         }
-        // Every replay of the run is known once the source is done, or counted ahead; the
-        // count may be short of a folder that has grown since.
         uint64_t total = 0;
-        bool totalKnown = count_.Counted(&total) || sourceDone_;
-        total = sourceDone_ ? produced_ : std::max(total, produced_);
+        bool totalKnown = ProgressTotal(&total);
         hold.unlock();
         stage_.Idle(total, totalKnown, readingTerminal_.load());
         hold.lock();

@@ -145,6 +145,10 @@ void OrderedStage::Report(ReplayJob* job) {
 
 void OrderedStage::Idle(uint64_t total, bool totalKnown, bool typing) {
     FlushOutput();
+    ShowProgress(total, totalKnown, typing);
+}
+
+void OrderedStage::ShowProgress(uint64_t total, bool totalKnown, bool typing) {
     if (typing) {
         // The terminal echoes what is typed after the cursor, on the bar's line.
         progress_.Clear();

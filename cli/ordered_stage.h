@@ -34,9 +34,10 @@ class OrderedStage {
     // Drops the batch instead, for a run that stops: its replays are not reported.
     void Drop();
     void Report(ReplayJob* job);
-    // Called whenever nothing more is ready: hands the JSON lines on, and redraws the bar,
-    // with the `total` of replays once `totalKnown`; no bar while paths are being typed at a
-    // terminal.
+    // Redraws the bar, at most ten times a second, with the `total` of replays once
+    // `totalKnown`; no bar while paths are being typed at a terminal.
+    void ShowProgress(uint64_t total, bool totalKnown, bool typing);
+    // Called whenever nothing more is ready: hands the JSON lines on, and redraws the bar.
     void Idle(uint64_t total, bool totalKnown, bool typing);
     bool ProgressShown() const {
         return progress_.Shown();

@@ -17,6 +17,7 @@ import urllib.request
 import zipfile
 from pathlib import Path
 
+from selenium.common.exceptions import JavascriptException, TimeoutException
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -1214,9 +1215,15 @@ class UpdateTest(PageTestCase):
 
     def caches_once(self, names):
         driver = self.browser.driver
-        return self.browser.wait_for(
-            lambda: driver.execute_async_script(OWN_CACHES_SCRIPT) == names, f"caches {names}"
-        )
+
+        def own_caches_are_the_names():
+            try:
+                return driver.execute_async_script(OWN_CACHES_SCRIPT) == names
+            except (JavascriptException, TimeoutException):
+                # The page reloaded into the new build while the script waited.
+                return False
+
+        return self.browser.wait_for(own_caches_are_the_names, f"caches {names}")
 
     def test_a_page_with_rows_says_an_update_waits_and_reloads_into_it_when_asked(self):
         driver = self.browser.driver
@@ -1257,7 +1264,16 @@ class UpdateTest(PageTestCase):
         self.assertFalse(driver.find_element(By.ID, "update").is_displayed())
 
     def test_a_reload_brings_the_new_build(self):
+        driver = self.browser.driver
         self.browser.open()
+        # A page with no rows takes the new build at once, and reloads into it.
+        self.browser.wait_for(
+            lambda: driver.execute_script(
+                "return performance.getEntriesByType('navigation')[0].type === 'reload' && "
+                "document.body.dataset.core === 'ready'"
+            ),
+            "the reload into the new build",
+        )
         self.caches_once([f"{self.old}-next"])
         self.browser.pick([make_replay(self.dir / "new.rep")])
         self.assertEqual([row["state"] for row in self.browser.wait_for_rows(1)], ["converted"])

@@ -17,10 +17,12 @@ export function createConverter(options) {
     );
 }
 
-function startWorker() {
+// A worker's messages wait until its module has run, so the start goes with it at once.
+function startWorker(start) {
     const worker = new Worker(new URL('./pool_worker_browser.js', import.meta.url), {
         type: 'module',
     });
+    worker.postMessage(start);
     return {
         post: (message, transfer) => worker.postMessage(message, transfer),
         listen(onMessage, onFailure) {

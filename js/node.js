@@ -29,8 +29,10 @@ export function createConverter(options) {
     );
 }
 
-function startWorker() {
-    const worker = new Worker(new URL('./pool_worker_node.js', import.meta.url));
+function startWorker(start) {
+    const worker = new Worker(new URL('./pool_worker_node.js', import.meta.url), {
+        workerData: start,
+    });
     return {
         post: (message, transfer) => worker.postMessage(message, transfer),
         listen(onMessage, onFailure) {

@@ -166,8 +166,8 @@ export interface Converter {
 export function createConverter(options?: ConverterOptions): Promise<Converter>;
 
 /**
- * Starts `size` workers, each with a converter, once the core is loaded. Rejects as
- * createConverter does.
+ * Starts `size` workers, each with a converter, once the core is loaded and compiled; resolves
+ * when the first has its converter. Rejects as createConverter does.
  */
 export function createConverterPool(options?: PoolOptions): Promise<ConverterPool>;
 

@@ -1,10 +1,12 @@
 // A pool of converters in workers, so that no replay blocks the caller's thread: calls wait in
 // order for a free worker; one that runs past the time limit is rejected with the code
-// 'timeout', and its worker is ended and replaced while the others go on.
+// 'timeout', and its worker is ended and replaced while the others go on. The core is compiled
+// once, here, and every worker is given the compiled module.
 import {
     checkByteCount,
     checkOptions,
     checkReadOptions,
+    compileCore,
     coreFile,
     replayBytes,
 } from '../wasm/converter.js';
@@ -27,6 +29,7 @@ function poolError(message, code) {
 }
 
 // `platform` gives the entry's way to the core file, its workers and the processors' count.
+// `startWorker(start)` starts a worker that builds its converter from the message `start`.
 export async function startPool(options, { entry, startWorker, processors }) {
     const {
         size = Math.min(DEFAULT_PACKAGE_POOL_WORKERS, Math.max(1, processors)),
@@ -46,91 +49,133 @@ export async function startPool(options, { entry, startWorker, processors }) {
                 `1 to ${MAX_TIME_LIMIT}`,
         );
     }
-    const core = await coreFile(wasm, entry, WHERE);
+    const core = await compileCore(await coreFile(wasm, entry, WHERE), WHERE);
+    const start = { type: 'start', maxMemory, file: core.file, source: core.source };
 
+    // Calls not yet given to a worker, in order; workers with a converter and no call.
     const queue = [];
-    const calls = new Map();
+    const idle = [];
     let nextId = 1;
     let closed = false;
+    // Why the last worker that could not start could not, for the calls left with none.
+    let startFailure = null;
+    let started;
+    const firstReady = new Promise((resolve, reject) => {
+        started = { resolve, reject, done: false };
+    });
 
-    // A worker, started: its converter ready, or the reason it could not be.
     function spawn() {
-        const worker = { port: startWorker(), call: null, timer: null, ended: false };
-        worker.ready = new Promise((resolve, reject) => {
-            worker.port.listen(
-                (message) => {
-                    if (message.type === 'listening') {
-                        worker.port.post({
-                            type: 'start',
-                            maxMemory,
-                            file: core.file,
-                            source: core.source,
-                        });
-                    } else if (message.type === 'ready') {
-                        resolve();
-                    } else if (message.type === 'failed') {
-                        reject(new Error(message.message));
-                    } else {
-                        settle(worker, message);
+        const worker = { port: null, call: null, timer: null, ready: false, ended: false };
+        worker.port = startWorker(start);
+        worker.port.listen(
+            (message) => {
+                if (worker.ended) {
+                    return;
+                }
+                if (message.type === 'ready') {
+                    worker.ready = true;
+                    if (!started.done) {
+                        started.done = true;
+                        started.resolve();
                     }
-                },
-                (error) => {
-                    reject(error);
+                    next(worker);
+                } else if (message.type === 'failed') {
+                    startFailed(worker, new Error(message.message));
+                } else {
+                    settle(worker, message);
+                }
+            },
+            (error) => {
+                if (worker.ended || closed) {
+                    return;
+                }
+                if (worker.ready) {
                     fail(worker, error);
-                },
-            );
-        });
+                } else {
+                    startFailed(worker, error);
+                }
+            },
+        );
         return worker;
     }
 
     function end(worker) {
         worker.ended = true;
         clearTimeout(worker.timer);
-        worker.port.end();
+        const at = idle.indexOf(worker);
+        if (at !== -1) {
+            idle.splice(at, 1);
+        }
+        return worker.port.end();
+    }
+
+    // Before the pool is given, a worker that cannot start rejects it; after, the pool goes on
+    // with the others, and the calls fail only when no worker is left.
+    function startFailed(worker, error) {
+        end(worker);
+        startFailure = error;
+        if (!started.done) {
+            started.done = true;
+            started.reject(error);
+            return;
+        }
+        if (workers.every((each) => each.ended)) {
+            for (const call of queue.splice(0)) {
+                call.reject(
+                    poolError(`readReplay: no worker could start: ${error.message}`, 'failed'),
+                );
+            }
+        }
+    }
+
+    // The next call for a worker that has none, or the worker waits.
+    function next(worker) {
+        const call = queue.shift();
+        if (call === undefined) {
+            idle.push(worker);
+            return;
+        }
+        worker.call = call;
+        worker.timer = setTimeout(() => timeOut(worker), timeLimit);
+        worker.port.post({ id: call.id, bytes: call.bytes, options: call.options }, [
+            call.bytes.buffer,
+        ]);
+        call.bytes = null;
     }
 
     function settle(worker, { id, result, error }) {
-        const call = calls.get(id);
-        if (!call || worker.call !== call) {
+        const call = worker.call;
+        if (call === null || call.id !== id) {
             return;
         }
         clearTimeout(worker.timer);
-        calls.delete(id);
         worker.call = null;
         if (error !== undefined) {
             call.reject(poolError(`readReplay: ${error}`, 'failed'));
         } else {
             call.resolve(result);
         }
-        pump();
+        next(worker);
     }
 
     // The worker died under its call (out of memory, a crash): the call fails, the worker is
     // replaced.
     function fail(worker, error) {
-        if (worker.ended || closed) {
-            return;
-        }
         const call = worker.call;
         replace(worker);
         if (call) {
-            calls.delete(call.id);
             call.reject(poolError(`readReplay: the worker failed: ${error.message}`, 'failed'));
         }
-        pump();
     }
 
     function replace(worker) {
         end(worker);
-        const fresh = spawn();
-        fresh.ready.catch(() => {});
-        workers[workers.indexOf(worker)] = fresh;
+        workers[workers.indexOf(worker)] = spawn();
     }
 
     function timeOut(worker) {
         const call = worker.call;
         replace(worker);
-        calls.delete(call.id);
         call.reject(
             poolError(
                 `readReplay: the replay took more than the time limit of ` +
@@ -138,46 +183,11 @@ export async function startPool(options, { entry, startWorker, processors }) {
                 'timeout',
             ),
         );
-        pump();
-    }
-
-    function pump() {
-        for (const worker of workers) {
-            if (queue.length === 0) {
-                return;
-            }
-            if (worker.call === null && !worker.ended) {
-                const call = queue.shift();
-                worker.call = call;
-                worker.ready.then(
-                    () => {
-                        if (worker.call !== call || worker.ended) {
-                            return;
-                        }
-                        worker.timer = setTimeout(() => timeOut(worker), timeLimit);
-                        worker.port.post(
-                            { id: call.id, bytes: call.bytes, options: call.options },
-                            [call.bytes.buffer],
-                        );
-                    },
-                    (error) => {
-                        worker.call = null;
-                        calls.delete(call.id);
-                        call.reject(
-                            poolError(
-                                `readReplay: no worker could start: ${error.message}`,
-                                'failed',
-                            ),
-                        );
-                    },
-                );
-            }
-        }
     }
 
     const workers = Array.from({ length: size }, spawn);
     try {
-        await Promise.all(workers.map((worker) => worker.ready));
+        await firstReady;
     } catch (error) {
         workers.forEach(end);
         throw error;
@@ -192,10 +202,20 @@ export async function startPool(options, { entry, startWorker, processors }) {
             const bytes = replayBytes(value, 'readReplay').slice();
             const checked = checkReadOptions(options, 'readReplay');
             return new Promise((resolve, reject) => {
-                const call = { id: nextId++, bytes, options: { ...checked }, resolve, reject };
-                calls.set(call.id, call);
-                queue.push(call);
-                pump();
+                if (workers.every((worker) => worker.ended)) {
+                    reject(
+                        poolError(
+                            `readReplay: no worker could start: ${startFailure.message}`,
+                            'failed',
+                        ),
+                    );
+                    return;
+                }
+                queue.push({ id: nextId++, bytes, options: { ...checked }, resolve, reject });
+                const worker = idle.pop();
+                if (worker !== undefined) {
+                    next(worker);
+                }
             });
         } catch (error) {
             return Promise.reject(error);
@@ -208,19 +228,13 @@ export async function startPool(options, { entry, startWorker, processors }) {
             return;
         }
         closed = true;
-        const ending = workers.map((worker) => {
-            worker.ended = true;
-            worker.call = null;
-            clearTimeout(worker.timer);
-            return worker.port.end();
-        });
-        for (const call of calls.values()) {
+        const unanswered = workers.map((worker) => worker.call).filter((call) => call !== null);
+        const ending = workers.map(end);
+        for (const call of unanswered.concat(queue.splice(0))) {
             call.reject(
                 poolError('readReplay: the pool was closed before the replay was read', 'closed'),
             );
         }
-        calls.clear();
-        queue.length = 0;
         await Promise.all(ending);
     }
 

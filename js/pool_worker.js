@@ -1,33 +1,42 @@
-// One worker of a converter pool: its converter from the core the pool hands it, then each
-// replay's bytes in and the result out, the result's arrays transferred.
+// One worker of a converter pool: its converter from the compiled core the pool hands it, then
+// each replay's bytes in and the result out, the result's arrays transferred.
 import { instantiateOptions, startConverter } from '../wasm/converter.js';
 
 const WHERE = 'createConverterPool';
 
 function transferList(result) {
-    return result.decks.flatMap((deck) => [
-        deck.main.buffer,
-        deck.extra.buffer,
-        ...(deck.text ? [deck.text.buffer] : []),
-    ]);
+    const buffers = [];
+    for (const deck of result.decks) {
+        buffers.push(deck.main.buffer, deck.extra.buffer);
+        if (deck.text) {
+            buffers.push(deck.text.buffer);
+        }
+    }
+    return buffers;
 }
 
 // `post(message, transfer)` answers the pool, and `listen` is given what takes its messages.
-// The worker says when it listens, since Deno drops what is posted to a worker before then.
-export function serve(post, listen) {
+// The start message ({ maxMemory, file, source }) comes as `start`, where the worker is made
+// with it, or as the first message.
+export function serve(post, listen, start) {
     let converter = null;
-    listen(async (message) => {
+
+    async function begin({ maxMemory, file, source }) {
+        try {
+            converter = await startConverter(
+                { maxMemory },
+                () => instantiateOptions({ file, source }, WHERE),
+                WHERE,
+            );
+            post({ type: 'ready' });
+        } catch (error) {
+            post({ type: 'failed', message: error.message });
+        }
+    }
+
+    listen((message) => {
         if (message.type === 'start') {
-            try {
-                converter = await startConverter(
-                    { maxMemory: message.maxMemory },
-                    () => instantiateOptions({ file: message.file, source: message.source }, WHERE),
-                    WHERE,
-                );
-                post({ type: 'ready' });
-            } catch (error) {
-                post({ type: 'failed', message: error.message });
-            }
+            begin(message);
             return;
         }
         try {
@@ -37,5 +46,7 @@ export function serve(post, listen) {
             post({ id: message.id, error: error.message });
         }
     });
-    post({ type: 'listening' });
+    if (start) {
+        begin(start);
+    }
 }

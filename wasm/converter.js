@@ -357,15 +357,20 @@ function loadError(where, file, cause) {
     );
 }
 
-// The glue's options that instantiate the core from `coreFile`'s result, with a promise that
-// rejects when it cannot be: the glue itself would abort, or wait for ever.
-export async function instantiateOptions({ file, source }, where) {
-    let module;
+// `coreFile`'s result compiled, so that every instance made from it shares one compiled core:
+// a module as it is, the bytes compiled; bytes that are no module are an Error as coreFile's.
+export async function compileCore({ file, source }, where) {
     try {
-        module = isWasmModule(source) ? source : await WebAssembly.compile(source);
+        return { file, source: isWasmModule(source) ? source : await WebAssembly.compile(source) };
     } catch (error) {
         throw loadError(where, file, error);
     }
+}
+
+// The glue's options that instantiate the core from `coreFile`'s result, with a promise that
+// rejects when it cannot be: the glue itself would abort, or wait for ever.
+export async function instantiateOptions(core, where) {
+    const { file, source: module } = await compileCore(core, where);
     let fail;
     const failed = new Promise((resolve, reject) => {
         fail = reject;

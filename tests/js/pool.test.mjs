@@ -82,11 +82,6 @@ test('the pool refuses wrong arguments, and calls after close()', async () => {
     for (const options of wrongPools) {
         await assert.rejects(createConverterPool(options), TypeError, JSON.stringify(options));
     }
-    await assert.rejects(
-        createConverterPool({ wasm: 'missing.wasm' }),
-        (error) => error.constructor === Error && /missing\.wasm.*wasm option/.test(error.message),
-    );
-
     const pool = await createConverterPool({ size: 1 });
     const wrongCalls = [
         ['replay'],
@@ -103,7 +98,43 @@ test('the pool refuses wrong arguments, and calls after close()', async () => {
     await assert.rejects(pool.readReplay(replays[0]), (error) => error.code === 'closed');
 });
 
-test('a script that closes its pool exits', async () => {
+// The core is compiled once in the caller's thread and instantiated in each worker: a failure
+// at either rejects the pool, as createConverter rejects, and leaves no worker running.
+test('a core that cannot be loaded rejects the pool with an Error', async () => {
+    const cases = [
+        ['a missing file', 'missing.wasm', 'missing.wasm'],
+        [
+            'bytes that are no module',
+            new TextEncoder().encode('<!doctype html>'),
+            'what the wasm option gives',
+        ],
+        [
+            'a module of another program, which no worker can instantiate',
+            new WebAssembly.Module(
+                new Uint8Array([
+                    0, 0x61, 0x73, 0x6d, 1, 0, 0, 0, 1, 4, 1, 0x60, 0, 0, 2, 11, 1, 5, 0x6f, 0x74,
+                    0x68, 0x65, 0x72, 1, 0x66, 0, 0,
+                ]),
+            ),
+            'what the wasm option gives',
+        ],
+    ];
+    for (const [name, wasm, names] of cases) {
+        const error = await createConverterPool({ wasm, size: 3 }).then(
+            () => assert.fail(name),
+            (e) => e,
+        );
+        assert.equal(error.constructor, Error, `${name}: ${error}`);
+        assert.ok(error.message.includes(names), `${name}: ${error.message}`);
+        assert.match(
+            error.message,
+            /^createConverterPool: cannot load the core .*the wasm option$/,
+            name,
+        );
+    }
+});
+
+test('a script that closes its pool, after a pool that failed, exits', async () => {
     const script = new URL('./pool_exits.mjs', import.meta.url).pathname;
     const { stdout } = await runScript(script, [], { timeout: 60000 });
     assert.equal(stdout, 'closed\n');

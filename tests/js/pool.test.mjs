@@ -58,11 +58,16 @@ test('a call past the time limit is a timeout, and the other calls go on', async
         // Both workers, the replaced one among them, still convert: two at once.
         const again = await Promise.all([pool.readReplay(replays[0]), pool.readReplay(replays[0])]);
         assert.deepEqual(again[0], again[1]);
-        const second = await pool.readReplay(slow, SLOW).then(
-            () => null,
-            (e) => e.code,
+        // Two slow calls at once, one on each worker: both past the limit.
+        const codes = await Promise.all(
+            [slow, slow].map((bytes) =>
+                pool.readReplay(bytes, SLOW).then(
+                    () => null,
+                    (e) => e.code,
+                ),
+            ),
         );
-        assert.equal(second, 'timeout');
+        assert.deepEqual(codes, ['timeout', 'timeout']);
     } finally {
         await pool.close();
     }

@@ -315,6 +315,12 @@ class PageBrowser:
 
     def download_all(self):
         """Clicks "Download all" and gives the zip's entries: {name: bytes}."""
+        # A drop leaves the page a user activation for some seconds, within which the page
+        # asks the system's picker where to save the zip, and headless Chromium cancels it.
+        self.wait_for(
+            lambda: not self.driver.execute_script("return navigator.userActivation.isActive"),
+            "the drop's user activation to lapse",
+        )
         _, data = self.download_file(
             "document.getElementById('download-all').click()", "pelmora-decks.zip", ZIP_SECONDS
         )

@@ -26,6 +26,17 @@ export function caseBytes(file) {
     return readFile(casePath(file));
 }
 
+// A compiled WebAssembly module of another program: it imports `other.f`, which the core's
+// glue does not give, so no converter can be made of it.
+export function otherProgram() {
+    return new WebAssembly.Module(
+        new Uint8Array([
+            0, 0x61, 0x73, 0x6d, 1, 0, 0, 0, 1, 4, 1, 0x60, 0, 0, 2, 11, 1, 5, 0x6f, 0x74, 0x68,
+            0x65, 0x72, 1, 0x66, 0, 0,
+        ]),
+    );
+}
+
 // The native core's reports under `limit`: { maxBodySize, suffixes, replays: [...] }.
 export function nativeReports(limit) {
     return JSON.parse(readFileSync(casePath(`native-${limit}.json`), 'utf8'));

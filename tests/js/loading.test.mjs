@@ -9,7 +9,7 @@ import { test } from 'node:test';
 
 import { createConverter } from 'pelmora';
 
-import { caseBytes } from './cases.mjs';
+import { caseBytes, otherProgram } from './cases.mjs';
 
 const require = createRequire(import.meta.url);
 const wasmPath = require.resolve('pelmora/pelmora.wasm');
@@ -58,16 +58,7 @@ test('a core that cannot be loaded is an Error naming the file and the option', 
         ],
         ['a response of 404', new Response('not found', { status: 404 }), 'HTTP status 404'],
         ['a promise that rejects', offline, 'offline'],
-        [
-            'a module of another program',
-            new WebAssembly.Module(
-                new Uint8Array([
-                    0, 0x61, 0x73, 0x6d, 1, 0, 0, 0, 1, 4, 1, 0x60, 0, 0, 2, 11, 1, 5, 0x6f, 0x74,
-                    0x68, 0x65, 0x72, 1, 0x66, 0, 0,
-                ]),
-            ),
-            'what the wasm option gives',
-        ],
+        ['a module of another program', otherProgram(), 'what the wasm option gives'],
     ];
     for (const [name, wasm, names] of cases) {
         const error = await createConverter({ wasm }).then(

@@ -6,7 +6,7 @@ import { test } from 'node:test';
 
 import { createConverter, createConverterPool } from 'pelmora';
 
-import { caseBytes, nativeReports, NO_BODY_LIMIT, runScript } from './cases.mjs';
+import { caseBytes, nativeReports, NO_BODY_LIMIT, otherProgram, runScript } from './cases.mjs';
 
 const NO_DECK_LIMIT = 0xffffffff;
 const files = nativeReports(268435456)
@@ -115,12 +115,7 @@ test('a core that cannot be loaded rejects the pool with an Error', async () => 
         ],
         [
             'a module of another program, which no worker can instantiate',
-            new WebAssembly.Module(
-                new Uint8Array([
-                    0, 0x61, 0x73, 0x6d, 1, 0, 0, 0, 1, 4, 1, 0x60, 0, 0, 2, 11, 1, 5, 0x6f, 0x74,
-                    0x68, 0x65, 0x72, 1, 0x66, 0, 0,
-                ]),
-            ),
+            otherProgram(),
             'what the wasm option gives',
         ],
     ];

@@ -23,6 +23,8 @@ WINDOW_TIMEOUT = 20.0
 WORK_TIMEOUT = 15.0
 EXIT_TIMEOUT = 15.0
 TOOL_TIMEOUT = 30.0
+# How much of Wine's log a failure to start shows.
+LOG_TAIL_BYTES = 2000
 # A drop is done when the program has taken it, which for a body of hundreds of megabytes takes
 # minutes on a small, busy machine.
 DROP_TIMEOUT = 300.0
@@ -374,12 +376,21 @@ class Program:
         def dialogs():
             if not self.running():
                 with open(self.log_path, "rb") as log:
-                    no_driver = self.NO_DRIVER in log.read()
-                if no_driver and self.process.returncode == 0 and self.starts < self.STARTS:
+                    logged = log.read()
+                if (
+                    self.NO_DRIVER in logged
+                    and self.process.returncode == 0
+                    and self.starts < self.STARTS
+                ):
                     self.launch()
                     return None
                 raise AssertionError(
-                    "wine exited with %d before the dialog showed" % self.process.returncode
+                    "wine exited with %d before the dialog showed, at start %d; its log ends:\n%s"
+                    % (
+                        self.process.returncode,
+                        self.starts,
+                        logged[-LOG_TAIL_BYTES:].decode("utf-8", "replace"),
+                    )
                 )
             if not self.session.screen.running():
                 raise AssertionError("Xvfb exited")

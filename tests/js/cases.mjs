@@ -37,6 +37,23 @@ export function otherProgram() {
     );
 }
 
+// Awaits `loading`, a converter or pool made by `where` that must fail: a plain Error that
+// names `names` and the wasm option, with no text of the core's runtime.
+export async function assertLoadFailure(loading, where, name, names) {
+    const error = await loading.then(
+        () => assert.fail(name),
+        (e) => e,
+    );
+    assert.equal(error.constructor, Error, `${name}: ${error}`);
+    assert.ok(error.message.includes(names), `${name}: ${error.message}`);
+    assert.ok(
+        error.message.startsWith(`${where}: cannot load the core `) &&
+            error.message.endsWith('the wasm option'),
+        `${name}: ${error.message}`,
+    );
+    assert.doesNotMatch(error.message, /Aborted/, name);
+}
+
 // The native core's reports under `limit`: { maxBodySize, suffixes, replays: [...] }.
 export function nativeReports(limit) {
     return JSON.parse(readFileSync(casePath(`native-${limit}.json`), 'utf8'));

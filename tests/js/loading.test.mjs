@@ -9,7 +9,7 @@ import { test } from 'node:test';
 
 import { createConverter } from 'pelmora';
 
-import { caseBytes, otherProgram } from './cases.mjs';
+import { assertLoadFailure, caseBytes, otherProgram } from './cases.mjs';
 
 const require = createRequire(import.meta.url);
 const wasmPath = require.resolve('pelmora/pelmora.wasm');
@@ -61,18 +61,7 @@ test('a core that cannot be loaded is an Error naming the file and the option', 
         ['a module of another program', otherProgram(), 'what the wasm option gives'],
     ];
     for (const [name, wasm, names] of cases) {
-        const error = await createConverter({ wasm }).then(
-            () => assert.fail(name),
-            (e) => e,
-        );
-        assert.equal(error.constructor, Error, `${name}: ${error}`);
-        assert.ok(error.message.includes(names), `${name}: ${error.message}`);
-        assert.match(
-            error.message,
-            /^createConverter: cannot load the core .*the wasm option$/,
-            name,
-        );
-        assert.doesNotMatch(error.message, /Aborted/, name);
+        await assertLoadFailure(createConverter({ wasm }), 'createConverter', name, names);
     }
 });
 

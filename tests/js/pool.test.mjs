@@ -6,7 +6,14 @@ import { test } from 'node:test';
 
 import { createConverter, createConverterPool } from 'pelmora';
 
-import { caseBytes, nativeReports, NO_BODY_LIMIT, otherProgram, runScript } from './cases.mjs';
+import {
+    assertLoadFailure,
+    caseBytes,
+    nativeReports,
+    NO_BODY_LIMIT,
+    otherProgram,
+    runScript,
+} from './cases.mjs';
 
 const NO_DECK_LIMIT = 0xffffffff;
 const files = nativeReports(268435456)
@@ -120,16 +127,11 @@ test('a core that cannot be loaded rejects the pool with an Error', async () => 
         ],
     ];
     for (const [name, wasm, names] of cases) {
-        const error = await createConverterPool({ wasm, size: 3 }).then(
-            () => assert.fail(name),
-            (e) => e,
-        );
-        assert.equal(error.constructor, Error, `${name}: ${error}`);
-        assert.ok(error.message.includes(names), `${name}: ${error.message}`);
-        assert.match(
-            error.message,
-            /^createConverterPool: cannot load the core .*the wasm option$/,
+        await assertLoadFailure(
+            createConverterPool({ wasm, size: 3 }),
+            'createConverterPool',
             name,
+            names,
         );
     }
 });

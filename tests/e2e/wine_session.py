@@ -295,7 +295,14 @@ class WineSession:
 
     def drop(self, window, paths, point=None):
         """Drags `paths` from our own drag source onto `window`, as a file manager does."""
-        command = [self.config["xdnd_drop"], "--window", str(window)]
+        # The tool's own limit comes first, so that it says where the exchange stopped.
+        command = [
+            self.config["xdnd_drop"],
+            "--window",
+            str(window),
+            "--seconds",
+            str(int(DROP_TIMEOUT - TOOL_TIMEOUT)),
+        ]
         if point:
             command += ["--x", str(point[0]), "--y", str(point[1])]
         dropped = self.run_tool(

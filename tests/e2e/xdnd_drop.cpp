@@ -1,8 +1,9 @@
 // A command-line X11 drag source: drops files on a window through XDND, as a file manager does.
 //
-//   xdnd_drop --window WID [--x X --y Y] FILE...
+//   xdnd_drop --window WID [--x X --y Y] [--seconds S] FILE...
 //
-// X and Y are relative to the window's top-left corner (default: its centre). The files are
+// X and Y are relative to the window's top-left corner (default: its centre). S bounds the
+// whole exchange, up to the target's XdndFinished (default: 30). The files are
 // offered as a text/uri-list in the order given. Exit status: 0 when the target reports the
 // drop accepted, 1 when it refuses or fails it, 2 on bad usage, 3 on a timeout or X error.
 #include <X11/Xatom.h>
@@ -28,8 +29,9 @@ enum : int {
 
 const long XDND_VERSION = 5;
 // On a loaded machine Wine took more than ten seconds to answer the drop of a replay whose
-// body is hundreds of megabytes.
-const int TIMEOUT_MS = 30000;
+// body is hundreds of megabytes: the program answers once it has converted the drop.
+const int DEFAULT_SECONDS = 30;
+const int MAX_SECONDS = 3600;
 
 struct DndAtoms {
     Atom aware;
@@ -206,8 +208,8 @@ static int ExitOnXError(Display*, XErrorEvent* error) {
 }
 
 // Runs the exchange from XdndEnter to XdndFinished; gives the exit status.
-static int RunDrag(DragState& drag, int x, int y) {
-    long deadline = NowMs() + TIMEOUT_MS;
+static int RunDrag(DragState& drag, int x, int y, int seconds) {
+    long deadline = NowMs() + 1000L * seconds;
     drag.timestamp = ServerTimestamp(drag.display, drag.source, deadline);
     if (drag.timestamp == CurrentTime) {
         fprintf(stderr, "xdnd_drop: no server timestamp\n");
@@ -256,13 +258,14 @@ static int RunDrag(DragState& drag, int x, int y) {
 }
 
 static void PrintUsage(void) {
-    fprintf(stderr, "usage: xdnd_drop --window WID [--x X --y Y] FILE...\n");
+    fprintf(stderr, "usage: xdnd_drop --window WID [--x X --y Y] [--seconds S] FILE...\n");
 }
 
 int main(int argc, char** argv) {
     Window target = None;
     int x = -1;
     int y = -1;
+    int seconds = DEFAULT_SECONDS;
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) {
         bool hasValue = i + 1 < argc;
@@ -272,6 +275,8 @@ int main(int argc, char** argv) {
             x = atoi(argv[++i]);
         } else if (strcmp(argv[i], "--y") == 0 && hasValue) {
             y = atoi(argv[++i]);
+        } else if (strcmp(argv[i], "--seconds") == 0 && hasValue) {
+            seconds = atoi(argv[++i]);
         } else if (strncmp(argv[i], "--", 2) == 0) {
             PrintUsage();
             return EXIT_USAGE;
@@ -279,7 +284,8 @@ int main(int argc, char** argv) {
             paths.push_back(AbsolutePath(argv[i]));
         }
     }
-    if (target == None || paths.empty() || (x < 0) != (y < 0)) {
+    if (target == None || paths.empty() || (x < 0) != (y < 0) || seconds < 1 ||
+        seconds > MAX_SECONDS) {
         PrintUsage();
         return EXIT_USAGE;
     }
@@ -307,7 +313,7 @@ int main(int argc, char** argv) {
     drag.source =
         XCreateSimpleWindow(drag.display, DefaultRootWindow(drag.display), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(drag.display, drag.source, PropertyChangeMask);
-    int status = RunDrag(drag, x, y);
+    int status = RunDrag(drag, x, y, seconds);
     XDestroyWindow(drag.display, drag.source);
     XCloseDisplay(drag.display);
     return status;

@@ -29,7 +29,7 @@ enum : int {
 
 const long XDND_VERSION = 5;
 // On a loaded machine Wine took more than ten seconds to answer the drop of a replay whose
-// body is hundreds of megabytes: the program answers once it has converted the drop.
+// body is hundreds of megabytes.
 const int DEFAULT_SECONDS = 30;
 const int MAX_SECONDS = 3600;
 

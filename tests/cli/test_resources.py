@@ -33,6 +33,8 @@ MIB = 1 << 20
 BOMB_MIB = 4 if SANITIZED else 32
 BOMB_CODES = (BOMB_MIB * MIB - 200) // 4
 BOMB_DECK_SIZE = 46 + 3 * BOMB_CODES
+# Within the test's own time limit, which tests/cli/CMakeLists.txt raises to 600 s.
+MILLION_PATHS_GUARD = 560
 
 
 def bodies(count):
@@ -326,9 +328,9 @@ class ResourceTest(ScratchTestCase):
                 stdout=subprocess.DEVNULL,
                 stderr=stderr,
                 preexec_fn=case.limit,
-                # A hang guard only: a million paths take 20 s here, and many times that on a
-                # machine loaded with every other test.
-                timeout=280,
+                # A hang guard only: a million paths take 20 s on 15 cores, and 290 s on two
+                # cores loaded with every other test.
+                timeout=MILLION_PATHS_GUARD,
             ).returncode
             stderr.seek(0)
             measured = int(peak.read().split()[-1]) * 1024 if case.peak else 0

@@ -356,9 +356,12 @@ class Program:
     """One run of Pelmora.exe under Wine."""
 
     # Under a heavy load Wine's desktop can come up too late for the program's first window:
-    # Wine then logs this, and the program ends with code 0 before its dialog shows.
+    # Wine then logs this, and the program ends with code 0 before its dialog shows. Three
+    # starts under the one wineserver once failed so within five seconds: it is ended, and
+    # the next start waits a little.
     NO_DRIVER = b"nodrv_CreateWindow"
     STARTS = 3
+    RESTART_PAUSE = 2.0
 
     def __init__(self, session, log_path):
         self.session = session
@@ -389,6 +392,8 @@ class Program:
                     and self.process.returncode == 0
                     and self.starts < self.STARTS
                 ):
+                    stop_wineserver(self.session.prefix)
+                    time.sleep(self.RESTART_PAUSE)
                     self.launch()
                     return None
                 raise AssertionError(
